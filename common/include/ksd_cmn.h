@@ -1,0 +1,62 @@
+// The common library's frame: settings store access, the program's log,
+// switches, language and help path, system error texts.
+//
+// Every value under the product root is read and written through these
+// calls. Texts are Windows-1252 bytes, as everywhere inside the system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/registry.h"
+
+using plat::HKEY;
+using plat::HKEY_CURRENT_USER;
+using plat::HKEY_LOCAL_MACHINE;
+
+// The product's root key in the settings store.
+inline constexpr const char* KSD_ROOT_KEY = "SOFTWARE\\KestrelSystems\\Orvane Search\\My Computer\\97 - 2.5";
+
+// Typed reads: 1 on success; on failure 0, the output untouched, and the
+// thread's last-error status set to the store's status (2 for a missing
+// value). A read never creates a key. Key paths are full paths below the root HKEY.
+int GetRegValue(HKEY root, const char* key, const char* name, std::uint32_t* out);
+int GetRegValue(HKEY root, const char* key, const char* name, std::int32_t* out);
+int GetRegValue(HKEY root, const char* key, const char* name, std::string& out);
+int GetRegValue(const char* key, const char* name, std::string& out);
+int GetRegValue(const char* key, const char* name, std::uint32_t* out);
+int GetRegValue(const char* key, const char* name, std::int32_t* out);
+int GetRegValue(const char* key, const char* name, unsigned char* buf, std::uint32_t bufSize,
+                std::uint32_t* size);
+
+// Writes under HKEY_LOCAL_MACHINE, creating missing keys: 1 or 0 (last-error set).
+int SetRegValue(const char* key, const char* name, const std::string& text);
+int SetRegValue(const char* key, const char* name, std::uint32_t value);
+int SetRegValue(const char* key, const char* name, std::int32_t value);
+int SetRegValue(const char* key, const char* name, const unsigned char* data, std::uint32_t length);
+
+// 0 only when the key does not exist; 1 otherwise.
+int RegKeyExists(const char* key, HKEY root = HKEY_LOCAL_MACHINE);
+
+// Appends printf-formatted text to this program's log. No line end is added.
+void WriteToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One diagnostic entry in the log convention: the header
+// "<time>, <module>, line <n>,\t", the formatted message, then "\n".
+void WriteLogEntry(const char* module, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// The log file path of this process.
+const std::string& GetLogFilePath();
+
+void CommonSetDebug(int on);
+int CommonGetDebug();
+
+// The installation language read at start-up ("" when absent).
+const char* GetLanguage();
+
+// AppPath/ksd_tamber[<language>].hlp, built at start-up.
+const char* GetHelpFilePath();
+
+// 0 and the text, or the lookup's error code and "".
+int GetSystemErrorString(int code, std::string* text);

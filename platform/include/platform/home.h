@@ -1,0 +1,31 @@
+// Where the installation lives and where its data and run-time objects go.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The installation's data home: settings hives, default index directories.
+// $ORVANE_HOME, else $XDG_DATA_HOME/orvane, else ~/.local/share/orvane.
+// Read from the environment on every call, so a test may switch homes.
+// The directory is created (mode 0700) when missing.
+std::string orvane_home();
+
+// Directory of the run-time objects of this home (lock files of named
+// mutexes, window sockets): short enough for Unix socket paths, private to
+// the user, and distinct for every home. Created (mode 0700) when missing.
+std::string runtime_dir();
+
+// A name for a system-wide object (POSIX shared memory or semaphore) that is
+// private to this home: "/orv-<home hash>-<name with unsafe bytes replaced>".
+std::string object_name(std::string_view name);
+
+// The installation directory ("AppPath"): the directory holding the
+// platform library, beside which every program, library and plug-in lies.
+const std::string& install_dir();
+
+// Full path of the running program file ("" if it cannot be had).
+std::string program_path();
+
+}  // namespace plat
