@@ -8,13 +8,17 @@
 // their calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "ksd_idx.h"
 
 // Result codes of the search functions besides the system error numbers
 // ERROR_INVALID_HANDLE (6), ERROR_OPEN_FAILED (110), ERROR_INSUFFICIENT_BUFFER
 // (122), ERROR_NO_DATA (232) and ERROR_NO_MORE_ITEMS (259), and the frame's
-// IDX_E_BADARG (0xE0040200) and IDX_E_NOINDEX (0xE0040205) of ksd_idx.h.
+// IDX_E_BADARG (0xE0040200) and IDX_E_NOINDEX (0xE0040205). 0xE0040204 is
+// reserved: the front ends pass it through, the engine never returns it.
 inline constexpr std::uint32_t IDX_E_QUERY = 0xE0040201u;    // query missing or malformed, bad ranking term
 inline constexpr std::uint32_t IDX_E_TERMLEN = 0xE0040202u;  // a quoted or parenthesised ranking term over 499 bytes
 inline constexpr std::uint32_t IDX_E_CLOSE = 0xE0040203u;    // the index could not be closed at the end
@@ -30,11 +34,12 @@ inline constexpr std::uint32_t IDX_MAX_RESULTS = 200;
 struct KSDSEARCHRESULT {
     std::int32_t score;
     std::int32_t date;
-    unsigned char opaque[1];  // the stored KSDOPAQUEDATA; the buffer holds all of it
+    KSDOPAQUEDATA opaque;  // the whole stored record follows in the buffer
 };
 #pragma pack(pop)
 
 inline constexpr std::uint32_t KSDSEARCHRESULT_HEADER = 8;
+static_assert(offsetof(KSDSEARCHRESULT, opaque) == KSDSEARCHRESULT_HEADER);
 
 // One ranking term as IdxSearchEnumHitWords lists it.
 struct IDXHITWORDSSTRUCT {
