@@ -1,1 +1,145 @@
-// home
+// The data home, the run-time directory and the names of system-wide objects.
+#include "platform/home.h"
+
+#include "name_hash.h"
+#include "platform/exceptions.h"
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+namespace plat {
+
+namespace {
+
+// Longest run-time directory that still leaves room for a socket file name
+// ("/w-<16 hex>.sock") inside sun_path (108 bytes).
+constexpr std::size_t max_runtime_dir = 80;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string user_home() {
+    std::string home = env("HOME");
+    if (!home.empty()) return home;
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_dir;
+    return "/";
+}
+
+// mkdir -p with the given mode for every directory it creates.
+void make_directories(const std::string& path, mode_t mode) {
+    if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return;
+    if (errno != ENOENT) return;
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return;
+    make_directories(path.substr(0, slash), mode);
+    mkdir(path.c_str(), mode);
+}
+
+// A directory of run-time objects must be ours alone: anyone able to place
+// files there could plant sockets or lock files for our programs to trust.
+bool private_directory(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+    if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+std::string runtime_base() {
+    std::string xdg = env("XDG_RUNTIME_DIR");
+    if (!xdg.empty() && xdg[0] == '/' && xdg.size() <= max_runtime_dir - 21 && private_directory(xdg)) return xdg;
+    std::string fallback = "/tmp/orvane-" + std::to_string(geteuid());
+    mkdir(fallback.c_str(), 0700);
+    if (!private_directory(fallback)) throw FileException(FileException::accessDenied, EACCES, fallback);
+    return fallback;
+}
+
+// The identity of a home: its real path, so that different spellings of one
+// directory meet the same objects.
+std::string home_identity() {
+    std::string home = orvane_home();
+    char resolved[PATH_MAX];
+    return realpath(home.c_str(), resolved) ? std::string(resolved) : home;
+}
+
+void install_dir_anchor() {}
+
+}  // namespace
+
+std::string orvane_home() {
+    std::filesystem::path home = env("ORVANE_HOME");
+    if (home.empty()) {
+        std::string data = env("XDG_DATA_HOME");
+        home = (!data.empty() && data[0] == '/') ? std::filesystem::path(data) / "orvane"
+                                                 : std::filesystem::path(user_home()) / ".local/share/orvane";
+    }
+    std::string text = std::filesystem::absolute(home).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    make_directories(text, 0700);
+    return text;
+}
+
+std::string runtime_dir() {
+    std::string dir = runtime_base() + "/orv-" + name_hash_text(home_identity());
+    mkdir(dir.c_str(), 0700);
+    if (!private_directory(dir)) throw FileException(FileException::accessDenied, EACCES, dir);
+    return dir;
+}
+
+std::string object_name(std::string_view name) {
+    // Bytes other than letters, digits, '.' and '-' are written as "_xx" so
+    // that distinct names stay distinct.
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "/orv-" + name_hash_text(home_identity()) + "-";
+    for (unsigned char byte : name) {
+        bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                     byte == '.' || byte == '-';
+        if (plain) {
+            out += static_cast<char>(byte);
+        } else {
+            out += '_';
+            out += digits[byte >> 4];
+            out += digits[byte & 0xF];
+        }
+    }
+    // Object and file names are limited to NAME_MAX (less room for a file
+    // suffix); an overlong one keeps its start and ends in the hash of the
+    // whole name.
+    constexpr std::size_t max_name = NAME_MAX - 15;
+    if (out.size() > max_name) out = out.substr(0, max_name - 17) + "~" + name_hash_text(name);
+    return out;
+}
+
+const std::string& install_dir() {
+    static const std::string dir = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&install_dir_anchor), &info) || !info.dli_fname) return std::string(".");
+        char resolved[PATH_MAX];
+        std::filesystem::path library = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        return library.parent_path().string();
+    }();
+    return dir;
+}
+
+std::string program_path() {
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return "";
+    std::string path(buffer, static_cast<std::size_t>(length));
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    return path;
+}
+
+}  // namespace plat

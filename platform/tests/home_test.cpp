@@ -1,0 +1,97 @@
+#include "platform/home.h"
+
+#include "temp_home.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace plat;
+
+namespace {
+
+std::string real(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? buffer : "";
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(Home, FollowsTheEnvironmentOnEveryCall) {
+    testsupport::TempHome home;
+    EXPECT_EQ(orvane_home(), home.home());
+    std::string other = home.path("other/deeper");
+    setenv("ORVANE_HOME", other.c_str(), 1);
+    EXPECT_EQ(orvane_home(), other);
+    EXPECT_EQ(mode_of(other), 0700u);
+}
+
+TEST(Home, FallsBackToXdgDataHomeThenHome) {
+    testsupport::TempHome home;
+    unsetenv("ORVANE_HOME");
+    std::string data = home.path("data");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(orvane_home(), data + "/orvane");
+
+    const char* saved_home = std::getenv("HOME");
+    std::string saved = saved_home ? saved_home : "";
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    setenv("HOME", home.dir().c_str(), 1);
+    EXPECT_EQ(orvane_home(), home.dir() + "/.local/share/orvane");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(Home, RuntimeDirectoryIsPrivateAndDistinctPerHome) {
+    testsupport::TempHome first;
+    std::string first_dir = runtime_dir();
+    EXPECT_EQ(mode_of(first_dir), 0700u);
+    EXPECT_LT(first_dir.size(), 81u);
+    std::string first_object = object_name("Idx Private Mutex");
+    {
+        testsupport::TempHome second;
+        EXPECT_NE(runtime_dir(), first_dir);
+        EXPECT_NE(object_name("Idx Private Mutex"), first_object);
+    }
+    // Another spelling of the same home meets the same objects.
+    std::string spelled = first.dir() + "/./home/";
+    setenv("ORVANE_HOME", spelled.c_str(), 1);
+    EXPECT_EQ(runtime_dir(), first_dir);
+    EXPECT_EQ(object_name("Idx Private Mutex"), first_object);
+}
+
+TEST(Home, ObjectNamesAreSafeAndDistinct) {
+    testsupport::TempHome home;
+    std::string name = object_name("Idx Private Mutex");
+    ASSERT_EQ(name.rfind("/orv-", 0), 0u);
+    EXPECT_EQ(name.find('/', 1), std::string::npos);
+    EXPECT_EQ(name.find(' '), std::string::npos);
+    EXPECT_NE(object_name("a b"), object_name("a_b"));
+    EXPECT_NE(object_name("a/b"), object_name("a_b"));
+    EXPECT_EQ(object_name("KsdTConvShrMem"), object_name("KsdTConvShrMem"));
+    std::string long_a = object_name(std::string(400, 'a'));
+    std::string long_b = object_name(std::string(400, 'a') + "b");
+    EXPECT_LE(long_a.size(), 240u);
+    EXPECT_NE(long_a, long_b);
+}
+
+TEST(Home, InstallDirectoryHoldsThePlatformLibrary) {
+    ASSERT_FALSE(testsupport::app_dir().empty());
+    EXPECT_EQ(install_dir(), real(testsupport::app_dir()));
+    EXPECT_TRUE(std::filesystem::exists(install_dir() + "/libksd_platform.so"));
+}
+
+TEST(Home, ProgramPathIsTheRunningTest) {
+    std::string path = program_path();
+    EXPECT_EQ(std::filesystem::path(path).filename(), "platform_tests");
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
