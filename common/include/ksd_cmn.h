@@ -43,6 +43,8 @@ void WriteToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // One diagnostic entry in the log convention: the header
 // "<time>, <module>, line <n>,\t", the formatted message, then "\n".
+// `module` is the writing source file; a path is cut to its file name, so
+// __FILE__ may be passed.
 void WriteLogEntry(const char* module, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
@@ -60,3 +62,9 @@ const char* GetHelpFilePath();
 
 // 0 and the text, or the lookup's error code and "".
 int GetSystemErrorString(int code, std::string* text);
+
+// The library's string resource `id`: 1-14 the causes of a file error, 15
+// the log-write failure (inserts %1!s! and %2!s!), 16-21 the agent loader's
+// texts. Taken from the language library when it has them; "" for an
+// unknown id.
+std::string LoadCommonString(unsigned id);

@@ -1,0 +1,42 @@
+// The program's diagnostic log: one file per program beside the program file,
+// begun afresh at every process start and closed with a completion line.
+#pragma once
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+
+#include "platform/named_mutex.h"
+
+class CLogFile {
+public:
+    // Opens the log of the program at `programPath` ("" when unknown): deletes
+    // the previous file and writes the banner.
+    explicit CLogFile(const std::string& programPath);
+    // Writes the completion lines.
+    ~CLogFile();
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
+
+    // One append of printf-formatted text, no line end added.
+    void Append(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+    const std::string& path() const { return path_; }
+
+private:
+    void BannerLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Write(const std::string& text);
+    void RefreshDateAndTime();
+
+    std::unique_ptr<plat::NamedMutex> mutex_;
+    std::string path_;
+    std::string date_;
+    std::string time_;
+};
+
+// The log file of a program: its path without the program file's own
+// extension, plus ".LOG"; "./ORS_MyComputer.LOG" for an unknown program.
+std::string LogFilePathFor(const std::string& programPath);
+
+// The name of the mutex all processes of one program share for its log.
+std::string LogMutexNameFor(const std::string& programPath);
