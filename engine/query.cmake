@@ -1,0 +1,15 @@
+# The query half of the engine: the query language, the index stream
+# readers, query evaluation, ranking and the search interface.
+target_sources(ksd_idx PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/isr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QTREE.cpp
+)
+
+if(ORVANE_TESTS)
+  add_library(query_test_readers STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/query/test_readers.cpp)
+  target_include_directories(query_test_readers PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/tests/query)
+  target_link_libraries(query_test_readers PUBLIC ksd_idx)
+
+  orvane_test(query_qtree_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/qtree_test.cpp)
+  target_link_libraries(query_qtree_test PRIVATE query_test_readers ksd_cmn)
+endif()
