@@ -3,6 +3,7 @@
 
 #include "name_hash.h"
 #include "platform/exceptions.h"
+#include "platform/process.h"
 
 #include <dlfcn.h>
 #include <pwd.h>
@@ -132,14 +133,6 @@ const std::string& install_dir() {
     return dir;
 }
 
-std::string program_path() {
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return "";
-    std::string path(buffer, static_cast<std::size_t>(length));
-    constexpr std::string_view deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-    return path;
-}
+std::string program_path() { return process_program(getpid()); }
 
 }  // namespace plat

@@ -1,12 +1,58 @@
-// The other process of the platform's multi-process tests.
+// The other process of the platform's multi-process tests:
+//   reg-write TAG COUNT   writes COUNT values "TAG-i" under HKCU\Concurrency
+//   reg-loop              rewrites HKCU\Loop until killed
+//   sleep MS              sleeps, then exits 0
+//   exit CODE             exits with CODE
+#include "platform/registry.h"
+
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+int registry_writer(const std::string& tag, int count) {
+    HKEY key = nullptr;
+    if (reg_create_key(HKEY_CURRENT_USER, "Concurrency", &key) != 0) return 3;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t number = static_cast<std::uint32_t>(i);
+        std::string name = tag + "-" + std::to_string(i);
+        if (reg_set_value(key, name, REG_DWORD, &number, 4) != 0) return 4;
+    }
+    HKEY own = nullptr;
+    if (reg_create_key(key, "Writers\\" + tag, &own) != 0) return 5;
+    reg_close_key(own);
+    reg_close_key(key);
+    return 0;
+}
+
+int registry_loop() {
+    HKEY key = nullptr;
+    if (reg_create_key(HKEY_CURRENT_USER, "Loop", &key) != 0) return 3;
+    for (std::uint32_t i = 1;; ++i) {
+        std::string text(100 + i % 400, static_cast<char>('a' + i % 26));
+        if (reg_set_value(key, "Text " + std::to_string(i % 20), REG_SZ, text.c_str(),
+                          static_cast<std::uint32_t>(text.size() + 1)) != 0)
+            return 4;
+        if (reg_set_value(key, "Counter", REG_DWORD, &i, 4) != 0) return 4;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: platform_test_helper MODE ...\n");
-        return 2;
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "reg-write" && argc == 4) return registry_writer(argv[2], std::atoi(argv[3]));
+    if (mode == "reg-loop") return registry_loop();
+    if (mode == "sleep" && argc == 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return 0;
     }
-    std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+    if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
+    std::fprintf(stderr, "platform_test_helper: unknown mode\n");
     return 2;
 }

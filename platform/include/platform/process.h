@@ -1,6 +1,8 @@
 // Starting, finding and ending processes.
 #pragma once
 
+#include "platform/named_mutex.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -60,6 +62,9 @@ struct ProcessEntry {
     pid_t pid;
     std::string program;  // full path of the program file; empty when not readable
 };
+
+// Full path of a process's program file ("" when it cannot be read).
+std::string process_program(pid_t pid);
 
 // Every process of the machine, in ascending id order. Processes whose
 // program file cannot be read (other users') have an empty program.
