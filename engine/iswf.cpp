@@ -1,0 +1,184 @@
+#include "iswf.h"
+
+#include <cstring>
+
+#include "abort.h"
+#include "indint.h"
+
+struct wx7_slot_writer {
+    wx7_wstream_ptr file[4];  // postings, posting samples, counts, count samples
+    int budget_start;
+    int budget;
+    int count_budget;
+    bool in_word;
+    std::uint32_t last;   // last location of the current word
+    std::uint32_t count;  // locations of the current word
+    std::uint32_t length;
+    unsigned char word[WX7_MAX_WORD + 1];  // current word (the previous one between words)
+    std::uint32_t shared;                   // bytes the current word shares with the previous one
+};
+
+static std::size_t shared_prefix(const unsigned char* a, std::size_t alen, std::string_view b) {
+    std::size_t n = alen < b.size() ? alen : b.size();
+    std::size_t i = 0;
+    while (i < n && a[i] == static_cast<unsigned char>(b[i])) ++i;
+    return i;
+}
+
+// Writes prefix, rest of word and its 0 byte; `first` tells whether this is
+// the file's first record.
+static void write_word_head(wx7_wstream* w, bool first, std::size_t shared, std::string_view word) {
+    wx7_num_write(w, first ? 0 : static_cast<std::uint32_t>(shared + 1));
+    wx7_wwrite(w, word.data() + shared, word.size() - shared);
+    wx7_wputc(w, 0);
+}
+
+wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_budget, bool postings_only) {
+    auto* w = new wx7_slot_writer{};
+    try {
+        for (int i = 0; i < (postings_only ? 1 : 4); ++i) w->file[i].reset(wx7_wopen(paths[i]));
+    } catch (...) {
+        delete w;
+        throw;
+    }
+    w->budget_start = sample_budget;
+    w->budget = sample_budget;
+    w->count_budget = WX7_COUNT_BUDGET;
+    return w;
+}
+
+// Ends the current word: its list terminator, its count record and, by the
+// count budget, a count sample.
+static void end_word(wx7_slot_writer* w) {
+    wx7_wputc(w->file[0].get(), 0);
+    w->in_word = false;
+    wx7_wstream* counts = w->file[2].get();
+    if (!counts) return;
+    std::string_view word(reinterpret_cast<const char*>(w->word), w->length);
+    const bool first = wx7_wtell(counts) == 0;
+    write_word_head(counts, first, first ? 0 : w->shared, word);
+    wx7_num_write(counts, w->count);
+    const std::uint64_t after = wx7_wtell(counts);
+    wx7_wputc(counts, 0);
+    w->count_budget -= WX7_SAMPLE_WORD_COST;
+    if (w->count_budget < 1) {
+        wx7_sample_write(w->file[3].get(), w->count, after, word);
+        w->count_budget = WX7_COUNT_BUDGET;
+    }
+}
+
+static void posting_sample(wx7_slot_writer* w, std::uint32_t location) {
+    if (!w->file[1]) return;
+    wx7_sample_write(w->file[1].get(), location, wx7_wtell(w->file[0].get()),
+                     std::string_view(reinterpret_cast<const char*>(w->word), w->length));
+    w->budget = w->budget_start;
+}
+
+void wx7_slot_writer_start(wx7_slot_writer* w, std::string_view word, std::uint32_t location) {
+    wx7_wstream* postings = w->file[0].get();
+    const bool first = wx7_wtell(postings) == 0;
+    std::string_view previous(reinterpret_cast<const char*>(w->word), w->length);
+    if (word.empty() || word.size() > WX7_MAX_WORD || (!first && !(previous < word)))
+        WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
+    if (w->in_word) end_word(w);
+    const std::size_t shared = first ? 0 : shared_prefix(w->word, w->length, word);
+    w->shared = static_cast<std::uint32_t>(shared);
+    write_word_head(postings, first, shared, word);
+    std::memcpy(w->word, word.data(), word.size());
+    w->word[word.size()] = 0;
+    w->length = static_cast<std::uint32_t>(word.size());
+    wx7_num_write(postings, location);
+    w->in_word = true;
+    w->last = location;
+    w->count = 1;
+    w->budget -= WX7_SAMPLE_WORD_COST;
+    if (w->budget < 1) posting_sample(w, location);
+}
+
+void wx7_slot_writer_add(wx7_slot_writer* w, std::uint32_t location) {
+    if (!w->in_word || location <= w->last) WX7_ABORT(WX7_E_INTERNAL, w->file[0]->path.c_str());
+    wx7_num_write(w->file[0].get(), location - w->last);
+    w->last = location;
+    w->count++;
+    if (--w->budget <= 0) posting_sample(w, location);
+}
+
+int wx7_slot_writer_end(wx7_slot_writer* w) {
+    if (w->in_word) end_word(w);
+    int rc = 0;
+    for (auto& f : w->file)
+        if (f && wx7_wclose(f.release()) != 0) rc = -1;
+    delete w;
+    return rc;
+}
+
+void wx7_slot_writer_discard(wx7_slot_writer* w) { delete w; }
+
+// ---- reading ----
+
+wx7_word_reader* wx7_word_reader_open(wx7_xstream* stream) {
+    auto* r = new wx7_word_reader{};
+    r->stream = stream;
+    return r;
+}
+
+wx7_word_reader* wx7_word_reader_open_path(const std::string& path) {
+    wx7_xstream* s = wx7_xfopen(path, "rb");
+    if (!s) WX7_ABORT(WX7_E_OPEN, path.c_str());
+    return wx7_word_reader_open(s);
+}
+
+int wx7_word_reader_close(wx7_word_reader* r) {
+    if (!r) return 0;
+    int rc = wx7_xfclose(r->stream);
+    delete r;
+    return rc;
+}
+
+[[noreturn]] static void broken(const wx7_word_reader* r) { WX7_ABORT(WX7_E_INTERNAL, wx7_xpath(r->stream).c_str()); }
+
+int wx7_word_reader_next(wx7_word_reader* r) {
+    if (!r->in_list) return 0;
+    std::int64_t diff = wx7_num_read(r->stream);
+    if (diff < 0) broken(r);
+    if (diff == 0) {
+        r->in_list = false;
+        return 0;
+    }
+    std::uint64_t next = std::uint64_t{r->value} + static_cast<std::uint64_t>(diff);
+    if (next > 0xFFFFFFFFu) broken(r);
+    r->value = static_cast<std::uint32_t>(next);
+    return 1;
+}
+
+int wx7_word_reader_next_word(wx7_word_reader* r) {
+    while (r->in_list) wx7_word_reader_next(r);
+    std::int64_t prefix = wx7_num_read(r->stream);
+    if (prefix == WX7_NUM_END) return 0;
+    if (prefix < 0) broken(r);
+    std::uint32_t shared = prefix == 0 ? 0 : static_cast<std::uint32_t>(prefix - 1);
+    if (shared > r->length) broken(r);
+    std::uint32_t length = shared;
+    for (;;) {
+        int c = wx7_xgetc(r->stream);
+        if (c < 0) broken(r);
+        if (c == 0) break;
+        if (length >= WX7_MAX_WORD) broken(r);
+        r->word[length++] = static_cast<unsigned char>(c);
+    }
+    r->word[length] = 0;
+    r->length = length;
+    std::int64_t first = wx7_num_read(r->stream);
+    if (first < 0) broken(r);
+    r->value = static_cast<std::uint32_t>(first);
+    r->in_list = true;
+    return 1;
+}
+
+void wx7_word_reader_enter(wx7_word_reader* r, const wx7_sample& sample) {
+    if (wx7_xseek(r->stream, sample.offset, SEEK_SET) != 0) WX7_ABORT(WX7_E_SEEK, wx7_xpath(r->stream).c_str());
+    std::memcpy(r->word, sample.word, sample.length + 1);
+    r->length = sample.length;
+    r->value = sample.value;
+    r->in_list = true;
+}

@@ -1,0 +1,129 @@
+// The engine's buffered file streams.
+//
+// Read streams (wx7_xstream): every reader of index, data and location-map
+// files goes through them. All streams on one path share one file object;
+// a file of at most 500000 bytes is mapped whole and its descriptor closed,
+// larger ones are read through an 8192-byte buffer per stream. Reads past
+// the end return -1 and set the end flag.
+//
+// Write streams (wx7_wstream): index and data files are written once, in
+// order, through a private buffer; closing flushes and makes the file durable.
+// A file is never created or truncated while a read stream of this process
+// has it open (wx7_abort code 8).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct wx7_xfile;
+
+struct wx7_xstream {
+    const unsigned char* cur;   // next byte of the window
+    const unsigned char* end;   // end of the window's valid bytes
+    const unsigned char* base;  // start of the window
+    std::int64_t base_offset;   // file offset of `base`
+    wx7_xfile* file;
+    unsigned char* buffer;      // own buffer; null for a mapped file
+    bool eof;
+    bool error;
+};
+
+// One-time set-up of the stream tables (library start-up).
+void wx7_init();
+
+// Opens a read stream; mode must be "r" or "rb". Null when the path is
+// empty, the mode is another, or the file cannot be opened.
+wx7_xstream* wx7_xfopen(const std::string& path, const char* mode);
+
+// A second, independent stream on the same file; null on failure.
+wx7_xstream* wx7_xdup(wx7_xstream* stream);
+
+// 0, or -1 when the file object cannot be released cleanly.
+int wx7_xfclose(wx7_xstream* stream);
+
+// Refills the window; the next byte or -1. Use wx7_xgetc.
+int wx7_xfill(wx7_xstream* stream);
+
+inline int wx7_xgetc(wx7_xstream* s) { return s->cur < s->end ? *s->cur++ : wx7_xfill(s); }
+
+// Little-endian unsigned numbers of 2, 3 and 4 bytes; the low 32 bits of an
+// 8-byte number. -1 at end of file.
+std::int64_t wx7_xget16(wx7_xstream* s);
+std::int64_t wx7_xget24(wx7_xstream* s);
+std::int64_t wx7_xget32(wx7_xstream* s);
+std::int64_t wx7_xget64low(wx7_xstream* s);
+
+// Up to n bytes; the number read.
+std::size_t wx7_xread(wx7_xstream* s, void* out, std::size_t n);
+
+// whence: SEEK_SET, SEEK_CUR, SEEK_END. 0, or -1 (the position is kept).
+int wx7_xseek(wx7_xstream* s, std::int64_t offset, int whence);
+
+inline std::int64_t wx7_xtell(const wx7_xstream* s) { return s->base_offset + (s->cur - s->base); }
+
+// Size of the file (-1 when it could not be determined), its path, and
+// whether it is served from a whole-file mapping.
+std::int64_t wx7_xsize(const wx7_xstream* s);
+const std::string& wx7_xpath(const wx7_xstream* s);
+bool wx7_xmapped(const wx7_xstream* s);
+
+// Whether some read stream of this process has the path open.
+bool wx7_xis_open(const std::string& path);
+
+// wx7_abort code 8 with the path when a read stream has it open.
+void wx7_xcheck_unopened(const std::string& path);
+
+struct wx7_xstream_closer {
+    void operator()(wx7_xstream* s) const { wx7_xfclose(s); }
+};
+using wx7_xstream_ptr = std::unique_ptr<wx7_xstream, wx7_xstream_closer>;
+
+// ---- write streams ----
+
+struct wx7_wstream {
+    int fd;
+    std::string path;
+    std::uint64_t flushed;  // bytes already handed to the file
+    std::size_t used;       // bytes in buf
+    bool failed;
+    unsigned char buf[1 << 16];
+};
+
+// Creates or truncates a file for writing, after the open-stream check.
+// A file that cannot be created is wx7_abort code 1 with the path.
+wx7_wstream* wx7_wopen(const std::string& path);
+
+// Writes out the buffer: 0, or -1 when the write failed.
+int wx7_wflush(wx7_wstream* w);
+
+inline void wx7_wputc(wx7_wstream* w, unsigned char c) {
+    if (w->used == sizeof w->buf) wx7_wflush(w);
+    w->buf[w->used++] = c;
+}
+void wx7_wwrite(wx7_wstream* w, const void* data, std::size_t n);
+
+inline std::uint64_t wx7_wtell(const wx7_wstream* w) { return w->flushed + w->used; }
+
+// Flushes, makes the content durable and closes; frees the stream.
+// 0, or -1 when anything failed on the way.
+int wx7_wclose(wx7_wstream* w);
+
+// Closes without flushing (error paths); frees the stream.
+void wx7_wdiscard(wx7_wstream* w);
+
+struct wx7_wstream_discarder {
+    void operator()(wx7_wstream* w) const { wx7_wdiscard(w); }
+};
+using wx7_wstream_ptr = std::unique_ptr<wx7_wstream, wx7_wstream_discarder>;
+
+// Closes a stream owned by a pointer: wx7_abort code 3 with the path on failure.
+void wx7_wfinish(wx7_wstream_ptr& w);
+
+// Copies `from` into a newly created `to` and returns the still open target,
+// positioned at its end; null when `from` cannot be read or a write fails.
+wx7_wstream_ptr wx7_copy(const std::string& from, const std::string& to);
+
+// Creates `path` empty (or truncates it) and closes it; wx7_abort code 1 or 3.
+void wx7_truncate(const std::string& path);
