@@ -1,13 +1,18 @@
 // The other process of the platform's multi-process tests:
 //   reg-write TAG COUNT   writes COUNT values "TAG-i" under HKCU\Concurrency
 //   reg-loop              rewrites HKCU\Loop until killed
+//   mutex NAME MARKER MS  locks the named mutex, creates MARKER, holds the
+//                         mutex MS milliseconds, releases it (or, with MS
+//                         "die", ends without releasing)
 //   sleep MS              sleeps, then exits 0
 //   exit CODE             exits with CODE
+#include "platform/named_mutex.h"
 #include "platform/registry.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -42,12 +47,30 @@ int registry_loop() {
     }
 }
 
+void create_marker(const std::string& path, const std::string& content) {
+    std::string temporary = path + ".part";
+    std::ofstream(temporary) << content;
+    std::rename(temporary.c_str(), path.c_str());
+}
+
+int mutex_holder(const std::string& name, const std::string& marker, const std::string& hold) {
+    auto mutex = NamedMutex::open(name);
+    if (!mutex) return 3;
+    NamedMutex::Wait taken = mutex->lock();
+    if (taken != NamedMutex::Wait::acquired && taken != NamedMutex::Wait::abandoned) return 4;
+    create_marker(marker, "locked");
+    if (hold == "die") std::_Exit(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(hold.c_str())));
+    return mutex->unlock() ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "reg-write" && argc == 4) return registry_writer(argv[2], std::atoi(argv[3]));
     if (mode == "reg-loop") return registry_loop();
+    if (mode == "mutex" && argc == 5) return mutex_holder(argv[2], argv[3], argv[4]);
     if (mode == "sleep" && argc == 3) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
         return 0;
