@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Enumeration and open-object handles: pointer-sized, all bits set = invalid.
 using FINDHANDLE = std::intptr_t;
@@ -142,3 +143,18 @@ void ObjectToObjectString(std::uint32_t agentId, const OBJECT_HANDLE* object, st
 // that is too short for its length field, or has a character that is not a
 // hexadecimal digit, returns 0 and hands out nothing.
 int ObjectStringToObject(const char* text, std::uint32_t* agentId, OBJECT_HANDLE** object);
+
+// The attribute buffer (readObjectAttributes) and the attribute-name buffer
+// (getAttributeNames): one pointer-sized field per text, each pointing at a
+// zero-terminated text stored behind the array in the same buffer, in order.
+// Attribute texts come in pairs: name, value, name, value ...
+std::uint32_t AgentTextBufferSize(const std::vector<std::string>& texts);
+
+// Writes the buffer; false (nothing written) when `size` is below
+// AgentTextBufferSize(texts).
+bool WriteAgentTextBuffer(const std::vector<std::string>& texts, unsigned char* buffer, std::uint32_t size);
+
+// Reads `count` texts from a buffer written in this process. False when a
+// pointer leaves the buffer or a text is not terminated inside it.
+bool ReadAgentTextBuffer(const unsigned char* buffer, std::uint32_t size, std::uint32_t count,
+                         std::vector<std::string>* texts);

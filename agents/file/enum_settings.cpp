@@ -1,0 +1,130 @@
+#include "enum_settings.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "drives.h"
+#include "file_names.h"
+#include "ksd_cmn.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+
+namespace {
+
+bool flag(const std::string& key, const char* name) {
+    std::uint32_t value = 0;
+    return GetRegValue(key.c_str(), name, &value) && value == 1;
+}
+
+// Every value of a key (missing key: none), as name and data.
+template <typename Visit>
+void for_each_value(const std::string& key, Visit visit) {
+    plat::HKEY handle = nullptr;
+    if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, key, &handle) != plat::ERROR_SUCCESS) return;
+    std::string name;
+    std::uint32_t type = 0;
+    std::vector<unsigned char> data;
+    for (std::uint32_t i = 0; plat::reg_enum_value(handle, i, &name, &type, &data) == plat::ERROR_SUCCESS; ++i)
+        visit(name, type, data);
+    plat::reg_close_key(handle);
+}
+
+std::string text_of(const std::vector<unsigned char>& data) {
+    std::string text(data.begin(), data.end());
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+void add_path(std::unordered_set<std::string>& exclusions, const std::string& path) {
+    if (!path.empty()) exclusions.insert(path);
+}
+
+void read_exclusions(EnumerationSettings& settings, const std::string& rootKey, const AgentLog& log) {
+    auto& exclusions = settings.exclusions;
+    for_each_value(rootKey + "\\Exclude", [&](const std::string&, std::uint32_t, const std::vector<unsigned char>& data) {
+        add_path(exclusions, settings_path(text_of(data)));
+    });
+
+    // The trash stands where the recycle directories of every drive stood;
+    // pseudo file systems are no documents at all.
+    const MountPoints mounts = read_mount_points();
+    for (const std::string& trash : trash_directories(mounts.drives)) add_path(exclusions, trash);
+    for (const std::string& pseudo : mounts.pseudo) add_path(exclusions, pseudo);
+
+    const std::string agents = std::string(KSD_ROOT_KEY) + "\\Agents";
+    std::uint32_t cacheEnabled = 0;
+    if (GetRegValue((agents + "\\NSCache").c_str(), "Enable", &cacheEnabled)) {
+        if (cacheEnabled == 1) {
+            AGENT_DEBUG(log, "NSCache directory will be indexed. Do not index the cache via FILE.");
+            std::string cache;
+            if (GetRegValue((agents + "\\NSCache").c_str(), "Cache", cache))
+                add_path(exclusions, settings_path(cache));
+            else
+                AGENT_DEBUG(log, "Extracting NSCache directory Failed!");
+        } else {
+            AGENT_DEBUG(log, "NSCache directory will not be indexed. Index the cache via FILE instead.");
+        }
+    } else {
+        AGENT_DEBUG(log, "Could not obtain NSCache enable value from registry.");
+    }
+
+    std::string appPath;
+    if (GetRegValue(KSD_ROOT_KEY, "AppPath", appPath)) {
+        const std::string app = settings_path(appPath);
+        for (const char* name : {"Copyright.html", "initPage.html", "LocalHelp.html", "tips.html", "Custom"})
+            add_path(exclusions, app + "/" + name);
+    }
+}
+
+}  // namespace
+
+std::string settings_path(const std::string& cp1252) {
+    if (cp1252.empty()) return {};
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(plat::cp1252_to_utf8(cp1252), error);
+    if (error) return {};
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+EnumerationSettings read_enumeration_settings(const std::string& agentKey, const std::string& rootKey,
+                                              const AgentLog& log) {
+    EnumerationSettings settings;
+    settings.indexAll = flag(agentKey, "IndexAll");
+    settings.showHidden = flag(agentKey, "ShowHiddenFiles");
+
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    const char* const indexValues[2] = {"IndexLocation", "SearchLocation"};
+    for (int i = 0; i < 2; ++i) {
+        std::string dir;
+        if (GetRegValue(idx.c_str(), indexValues[i], dir))
+            settings.indexDirs[i] = settings_path(dir);
+        else
+            AGENT_DEBUG(log, "Extracting database%d directory Failed!", i + 1);
+    }
+
+    std::uint32_t eudoraEnabled = 0;
+    const std::string eudora = std::string(KSD_ROOT_KEY) + "\\Agents\\MHEudora";
+    if (!GetRegValue(eudora.c_str(), "Enable", &eudoraEnabled)) AGENT_DEBUG(log, "Extracting EudoraAgent Enable");
+    if (eudoraEnabled == 1 && flag(agentKey, "Attachments")) {
+        std::string attachments;
+        GetRegValue(agentKey.c_str(), "EudAttachPath", attachments);
+        settings.attachmentDir = settings_path(attachments);
+    }
+
+    std::string root;
+    GetRegValue(rootKey.c_str(), "Path", root);
+    settings.computerRoot = fold_case(root) == fold_case(kComputerName);
+    if (!settings.computerRoot) settings.rootPath = settings_path(root);
+
+    read_exclusions(settings, rootKey, log);
+
+    for_each_value(agentKey + "\\IndexedExtensions",
+                   [&](const std::string& name, std::uint32_t, const std::vector<unsigned char>& data) {
+                       if (data.size() == 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0)
+                           settings.extensions.insert(fold_case(name));
+                   });
+    return settings;
+}

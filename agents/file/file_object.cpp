@@ -1,0 +1,119 @@
+#include "file_object.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+
+FileObject::~FileObject() {
+    if (view) munmap(const_cast<unsigned char*>(view), size);
+    if (fd >= 0) close(fd);
+}
+
+std::string handle_path(const OBJECT_HANDLE* handle) {
+    if (!handle) return {};
+    const auto* data = reinterpret_cast<const char*>(handle->data);
+    return std::string(data, strnlen(data, handle->length));
+}
+
+namespace {
+
+// Errors that mean the file is simply not there (any more): no log line.
+bool quiet_error(int err) { return err == ENOENT || err == ENOTDIR || err == ENXIO; }
+
+void log_open_error(const AgentLog& log, const std::string& path, int err) {
+    if (quiet_error(err)) return;
+    log.entry(__FILE__, __LINE__, "OpenObject():Unexpected error in CreateFile(%s). GetLastError = %d\n",
+              plat::utf8_to_cp1252(path).c_str(), static_cast<int>(plat::error_from_errno(err)));
+}
+
+}  // namespace
+
+std::int32_t file_open(const OBJECT_HANDLE* handle, std::unique_ptr<FileObject>* out, const AgentLog& log) {
+    out->reset();
+    auto file = std::make_unique<FileObject>();
+    file->path = handle_path(handle);
+    AGENT_DEBUG(log, "Calling CreateFile for %s; Custom = %d", plat::utf8_to_cp1252(file->path).c_str(), 0);
+
+    // A FIFO, socket or device named here is refused before it is opened:
+    // opening some of them blocks or has effects of its own.
+    struct stat st {};
+    if (file->path.empty()) return plat::ERROR_INVALID_HANDLE;
+    if (stat(file->path.c_str(), &st) != 0) {
+        log_open_error(log, file->path, errno);
+        return plat::ERROR_INVALID_HANDLE;
+    }
+    if (!S_ISREG(st.st_mode)) return plat::ERROR_INVALID_HANDLE;
+    file->fd = open(file->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file->fd < 0) {
+        log_open_error(log, file->path, errno);
+        return plat::ERROR_INVALID_HANDLE;
+    }
+    if (fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log.entry(__FILE__, __LINE__, "OpenObject: OpenObject() failed. Returning invalid handle.");
+        return plat::ERROR_INVALID_HANDLE;
+    }
+    file->size = static_cast<std::uint64_t>(st.st_size);
+    if (file->size == 0) {
+        file->position = -1;
+    } else {
+        void* view = mmap(nullptr, file->size, PROT_READ, MAP_PRIVATE, file->fd, 0);
+        if (view == MAP_FAILED)
+            file->fallback = true;
+        else
+            file->view = static_cast<const unsigned char*>(view);
+    }
+    *out = std::move(file);
+    return 0;
+}
+
+std::int32_t file_read(FileObject& file, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
+    *count = 0;
+    if (file.fallback) {
+        std::uint32_t done = 0;
+        while (done < size) {
+            const ssize_t got = read(file.fd, buffer + done, size - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && done == 0) return AGENT_READ_FAILED;
+            if (got <= 0) break;
+            done += static_cast<std::uint32_t>(got);
+        }
+        *count = done;
+        file.position += done;
+        return done || size == 0 ? 0 : AGENT_END_OF_DATA;
+    }
+    if (file.position < 0) return AGENT_END_OF_DATA;
+    if (!file.view) return AGENT_READ_FAILED;
+    const auto position = static_cast<std::uint64_t>(file.position);
+    if (position >= file.size) return size == 0 ? 0 : AGENT_END_OF_DATA;
+    const std::uint64_t left = file.size - position;
+    const std::uint32_t delivered = left < size ? static_cast<std::uint32_t>(left) : size;
+    std::memcpy(buffer, file.view + position, delivered);
+    file.position += delivered;
+    *count = delivered;
+    return 0;
+}
+
+std::int32_t file_seek(FileObject& file, std::uint16_t origin, std::int32_t offset) {
+    if (origin > 2) return AGENT_BAD_HANDLE;
+    if (file.position < 0) return 0;  // empty file: nothing to move
+    const std::int64_t base = origin == 0 ? 0 : origin == 1 ? file.position : static_cast<std::int64_t>(file.size);
+    const std::int64_t target = base + offset;
+    // Past the end is allowed (the next read reports the end); before the
+    // start there is nothing to read from.
+    if (target < 0) return AGENT_READ_FAILED;
+    if (file.fallback && lseek(file.fd, target, SEEK_SET) < 0) return AGENT_READ_FAILED;
+    file.position = target;
+    return 0;
+}
+
+std::int32_t file_tell(const FileObject& file, std::uint32_t* position) {
+    *position = file.position < 0 ? 0 : static_cast<std::uint32_t>(file.position);
+    return 0;
+}

@@ -1,0 +1,38 @@
+// One open file of the file agent: read through a read-only mapping, or
+// through its descriptor when it cannot be mapped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "agent_log.h"
+#include "ksd_agent.h"
+
+struct FileObject {
+    FileObject() = default;
+    ~FileObject();  // unmaps and closes
+    FileObject(const FileObject&) = delete;
+    FileObject& operator=(const FileObject&) = delete;
+
+    int fd = -1;
+    std::string path;                      // the file the object handle names (file-system bytes)
+    const unsigned char* view = nullptr;   // the mapping; null for an empty file or the fallback reader
+    std::uint64_t size = 0;
+    std::int64_t position = 0;             // -1 marks an empty file
+    std::uint32_t tag = AGENT_OBJECT_TAG;
+    bool fallback = false;                 // read through `fd` instead of the mapping
+};
+
+// Opens the regular file named by an object handle: 0, or 6 with *out null.
+// Only regular files are opened; a path that does not name one fails
+// quietly, like a file that vanished.
+std::int32_t file_open(const OBJECT_HANDLE* handle, std::unique_ptr<FileObject>* out, const AgentLog& log);
+
+std::int32_t file_read(FileObject& file, unsigned char* buffer, std::uint32_t size, std::uint32_t* count);
+std::int32_t file_seek(FileObject& file, std::uint16_t origin, std::int32_t offset);
+std::int32_t file_tell(const FileObject& file, std::uint32_t* position);
+
+// The path an object handle names: its bytes up to the first zero, never
+// beyond its length.
+std::string handle_path(const OBJECT_HANDLE* handle);
