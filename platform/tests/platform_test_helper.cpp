@@ -4,14 +4,19 @@
 //   mutex NAME MARKER MS  locks the named mutex, creates MARKER, holds the
 //                         mutex MS milliseconds, releases it (or, with MS
 //                         "die", ends without releasing)
+//   echo COUNT            answers COUNT commands on the shared block "channel"
+//                         (events "cmd"/"rsp"): writes the number at offset 0
+//                         plus one at offset 4
 //   sleep MS              sleeps, then exits 0
 //   exit CODE             exits with CODE
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
+#include "platform/shared_memory.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -64,12 +69,30 @@ int mutex_holder(const std::string& name, const std::string& marker, const std::
     return mutex->unlock() ? 0 : 5;
 }
 
+int echo(int count) {
+    auto block = SharedMemory::create("channel", 65536);
+    auto command = NamedEvent::create("cmd");
+    auto response = NamedEvent::create("rsp");
+    if (!block || !command || !response) return 3;
+    auto* bytes = static_cast<unsigned char*>(block->data());
+    for (int i = 0; i < count; ++i) {
+        if (command->wait(30000) != NamedEvent::Wait::signaled) return 4;
+        std::uint32_t number;
+        std::memcpy(&number, bytes, 4);
+        ++number;
+        std::memcpy(bytes + 4, &number, 4);
+        response->set();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "reg-write" && argc == 4) return registry_writer(argv[2], std::atoi(argv[3]));
     if (mode == "reg-loop") return registry_loop();
+    if (mode == "echo" && argc == 3) return echo(std::atoi(argv[2]));
     if (mode == "mutex" && argc == 5) return mutex_holder(argv[2], argv[3], argv[4]);
     if (mode == "sleep" && argc == 3) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));

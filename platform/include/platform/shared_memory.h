@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace plat {
 
 // A named block of shared memory (POSIX shm), zero-filled when first created.
+// Creating a name that exists opens the same block (grown to `size` when it
+// is smaller). The name disappears when its last user closes it; users that
+// still map it keep their mapping.
 class SharedMemory {
 public:
     static std::unique_ptr<SharedMemory> create(std::string_view name, std::size_t size,
@@ -22,9 +26,12 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    SharedMemory(void* data, std::size_t size) : data_(data), size_(size) {}
+    SharedMemory(void* data, std::size_t size, int fd, std::string name)
+        : data_(data), size_(size), fd_(fd), name_(std::move(name)) {}
     void* data_;
     std::size_t size_;
+    int fd_;  // holds a shared flock while this user is open
+    std::string name_;
 };
 
 // A named auto-reset event: set() wakes exactly one waiter, or the next one
