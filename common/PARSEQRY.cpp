@@ -3,11 +3,14 @@
 #include "ksd_parseqry.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "ksd_words.h"
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/locale_time.h"
 
 namespace {
@@ -92,6 +95,38 @@ CParseQuery::CParseQuery() {
     if (!GetCtype8Pointers(&tables)) throw std::runtime_error("the character tables are not available");
     ctype_ = tables.Ctype;
     toLower_ = tables.ToLower;
+}
+
+CParseQuery::CParseQuery(CAgent* agents) : CParseQuery() { Create(agents); }
+
+int CParseQuery::Create(CAgent* agents) {
+    if (!agents) return 0;
+    for (const AGENT_ENTRY& entry : agents->entries) {
+        if (entry.enabled != 1 || !entry.vectors) continue;
+        std::vector<unsigned char> buffer(5);
+        std::uint32_t needed = 0;
+        std::uint32_t count = 0;
+        std::uint32_t result = entry.vectors->getAttributeNames(buffer.data(), buffer.size(), &needed, &count);
+        if (result == plat::ERROR_INSUFFICIENT_BUFFER) {
+            buffer.assign(needed, 0);
+            result = entry.vectors->getAttributeNames(buffer.data(), buffer.size(), &needed, &count);
+        }
+        if (result != 0 || std::uint64_t{count} * sizeof(char*) > buffer.size()) continue;
+
+        const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+        const auto end = begin + buffer.size();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uintptr_t text;
+            std::memcpy(&text, buffer.data() + i * sizeof text, sizeof text);
+            // Names live behind the pointer array; anything else is not trusted.
+            if (text < begin || text >= end) continue;
+            const char* chars = reinterpret_cast<const char*>(buffer.data() + (text - begin));
+            std::string name(chars, strnlen(chars, end - text));
+            for (char& c : name) c = static_cast<char>(toLower_[static_cast<unsigned char>(c)]);
+            if (Find(name) == 0) AddField(std::move(name), -1);
+        }
+    }
+    return 1;
 }
 
 // The look-ahead of a field restriction: a run of word characters directly
@@ -214,7 +249,7 @@ std::string CParseQuery::AddAnd(std::string_view text) const { return JoinQueryT
 
 void CParseQuery::SearchOnlyOneSource(std::string& selection, const std::string& ranking,
                                       std::uint32_t agentType) const {
-    if (agentType == KSD_ALL_AGENTS || agentType >= KSD_FAILED_AGENT_TYPE) return;
+    if (agentType == AGENT_TYPE_ALL || agentType >= AGENT_FIRST_FAILED_TYPE) return;
     if (selection.empty() && !ranking.empty()) selection = AddAnd(ranking);
     char type[16];
     std::snprintf(type, sizeof type, "%x", agentType);

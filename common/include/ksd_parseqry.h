@@ -15,16 +15,11 @@
 #include <string_view>
 #include <vector>
 
-class CAgent;
+#include "ksd_agntload.h"
 
 // Result codes of the translation besides 0.
 inline constexpr std::uint32_t KSD_E_DATEFROM = 0xE0040214u;  // the from-date is not a valid date
 inline constexpr std::uint32_t KSD_E_DATETO = 0xE0040215u;    // the to-date is not a valid date
-
-// Agent type that stands for every source; types from KSD_FAILED_AGENT_TYPE
-// up belong to agents that failed to load and restrict nothing either.
-inline constexpr std::uint32_t KSD_ALL_AGENTS = 9999;
-inline constexpr std::uint32_t KSD_FAILED_AGENT_TYPE = 10000;
 
 // One known field name and its value.
 struct CField {
@@ -55,7 +50,7 @@ public:
     int Create(CAgent* agents);
 
     // The simple form. A source restriction is added unless agentType is
-    // KSD_ALL_AGENTS or a failed agent's type. 0 or an error code.
+    // AGENT_TYPE_ALL or a failed agent's type. 0 or an error code.
     std::uint32_t ParseSimple(const std::string& query, std::string* selection, std::string* ranking,
                               std::uint32_t agentType);
 
@@ -67,6 +62,10 @@ public:
                                std::string* selection, std::string* ranking, const std::string& dateFrom,
                                const std::string& dateTo, std::uint32_t agentType);
 
+    // Accepts an empty date unchanged; otherwise parses it as a date of the
+    // user's locale and rewrites it as "dd/mm/yyyy". False when it is no date.
+    static bool CheckDate(std::string& date);
+
 private:
     struct Token;
     struct Scan;
@@ -75,7 +74,6 @@ private:
     void ParseExpression(std::string_view text, std::string& expression) const;
     bool ReadToken(Scan& scan, Token& token) const;
     bool FindField(Scan& scan, Token& token) const;
-    static bool CheckDate(std::string& date);
     std::string AddAnd(std::string_view text) const;
     void SearchOnlyOneSource(std::string& selection, const std::string& ranking, std::uint32_t agentType) const;
     void AddDateToQuery(std::string& selection) const;

@@ -27,7 +27,7 @@ TEST_P(SimpleForm, TranslatesToSelectionAndRanking) {
     CParseQuery translator = MakeTranslator();
     std::string selection = "stale";
     std::string ranking = "stale";
-    EXPECT_EQ(translator.ParseSimple(GetParam().input, &selection, &ranking, KSD_ALL_AGENTS), 0u);
+    EXPECT_EQ(translator.ParseSimple(GetParam().input, &selection, &ranking, AGENT_TYPE_ALL), 0u);
     EXPECT_EQ(selection, GetParam().selection);
     EXPECT_EQ(ranking, GetParam().ranking);
 }
@@ -72,7 +72,7 @@ TEST_P(AdvancedForm, ExpressionKeepsOperatorsAndQuotesPhrases) {
     CParseQuery translator = MakeTranslator();
     std::string selection;
     std::string ranking;
-    EXPECT_EQ(translator.ParseComplex(GetParam().input, "", &selection, &ranking, "", "", KSD_ALL_AGENTS), 0u);
+    EXPECT_EQ(translator.ParseComplex(GetParam().input, "", &selection, &ranking, "", "", AGENT_TYPE_ALL), 0u);
     EXPECT_EQ(selection, GetParam().selection);
     EXPECT_EQ(ranking, "");
 }
@@ -97,7 +97,7 @@ TEST(SourceRestriction, SimpleFormWithOnlyRankingWordsBecomesAConjunction) {
 
 TEST(SourceRestriction, AllSourcesAndFailedAgentsRestrictNothing) {
     CParseQuery translator = MakeTranslator();
-    for (std::uint32_t type : {KSD_ALL_AGENTS, KSD_FAILED_AGENT_TYPE, KSD_FAILED_AGENT_TYPE + 7}) {
+    for (std::uint32_t type : {AGENT_TYPE_ALL, AGENT_FIRST_FAILED_TYPE, AGENT_FIRST_FAILED_TYPE + 7}) {
         std::string selection;
         std::string ranking;
         ASSERT_EQ(translator.ParseSimple("apple banana", &selection, &ranking, type), 0u);
@@ -128,7 +128,7 @@ TEST_F(Dates, FromDateGivesAnOpenRange) {
     CParseQuery translator = MakeTranslator();
     std::string selection;
     std::string ranking;
-    ASSERT_EQ(translator.ParseComplex("apple", "", &selection, &ranking, "1997-10-15", "", KSD_ALL_AGENTS), 0u);
+    ASSERT_EQ(translator.ParseComplex("apple", "", &selection, &ranking, "1997-10-15", "", AGENT_TYPE_ALL), 0u);
     EXPECT_EQ(selection, "(apple) & [15/10/1997-]");
     ASSERT_EQ(translator.ParseComplex("apple", "", &selection, &ranking, "1997-10-15", "", 0x1F), 0u);
     EXPECT_EQ(selection, "((apple) & ksda:xx1f) & [15/10/1997-]");
@@ -138,7 +138,7 @@ TEST_F(Dates, RangeWithRankingWordsOnly) {
     CParseQuery translator = MakeTranslator();
     std::string selection;
     std::string ranking;
-    ASSERT_EQ(translator.ParseComplex("", "sea +boat", &selection, &ranking, "", "2001-02-03", KSD_ALL_AGENTS), 0u);
+    ASSERT_EQ(translator.ParseComplex("", "sea +boat", &selection, &ranking, "", "2001-02-03", AGENT_TYPE_ALL), 0u);
     EXPECT_EQ(selection, "[-03/02/2001]");
     EXPECT_EQ(ranking, "sea boat");
     ASSERT_EQ(translator.ParseComplex("", "sea", &selection, &ranking, "1999-12-31", "2001-02-03", 3), 0u);
@@ -149,7 +149,7 @@ TEST_F(Dates, InvalidDatesAreReportedAndKeepTheRankingText) {
     CParseQuery translator = MakeTranslator();
     std::string selection;
     std::string ranking;
-    EXPECT_EQ(translator.ParseComplex("apple", "pear", &selection, &ranking, "not a date", "", KSD_ALL_AGENTS),
+    EXPECT_EQ(translator.ParseComplex("apple", "pear", &selection, &ranking, "not a date", "", AGENT_TYPE_ALL),
               KSD_E_DATEFROM);
     EXPECT_EQ(ranking, "pear");
     EXPECT_EQ(translator.ParseComplex("apple", "pear", &selection, &ranking, "1997-10-15", "32/13/x", 5),

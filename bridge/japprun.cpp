@@ -1,0 +1,197 @@
+// Opening a found object for the front end: through the object runner, or in
+// a quick viewer on a worker thread.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brlink_state.h"
+#include "ksd_agent.h"
+#include "ksd_brlink.h"
+#include "ksd_cmn.h"
+#include "ksd_idx.h"
+#include "platform/home.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr std::uint32_t kFileAgentType = 0;
+constexpr std::uint32_t kReadPiece = 1000;
+constexpr const char* kQuickViewPlusKey = "SOFTWARE\\Inso\\Quick View Plus\\CurrentVersion";
+
+struct FreeObject {
+    void operator()(OBJECT_HANDLE* object) const { std::free(object); }
+};
+using ObjectPtr = std::unique_ptr<OBJECT_HANDLE, FreeObject>;
+
+// The quick-view workers; shut-down tells them to stop waiting for viewers.
+struct QuickViews {
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex lock;
+    std::vector<Worker> workers;
+    std::atomic<bool> stopping{false};
+};
+
+QuickViews& Views() {
+    static QuickViews views;
+    return views;
+}
+
+void ShowBox(BridgeStringId text, BridgeStringId title) {
+    const BridgeTexts& texts = Bridge().texts;
+    plat::message_box(texts.get(text), texts.get(title), plat::MB_OK);
+}
+
+// The value of the object's "location" attribute: a file's own path.
+std::string LocationOf(void* io) {
+    const std::string wanted = Bridge().texts.get(IDS_BR_LOCATION);
+    std::int32_t date = 0;
+    std::uint32_t needed = 0;
+    std::uint32_t count = 0;
+    if (rIoReadObjectAttributes(io, &date, nullptr, 0, &needed, &count) != AGENT_ATTR_BUFFER_SMALL) return {};
+    std::vector<unsigned char> buffer(needed);
+    if (rIoReadObjectAttributes(io, &date, buffer.data(), needed, &needed, &count) != 0) return {};
+    if (std::uint64_t{count} * 2 * sizeof(char*) > buffer.size()) return {};
+    // The pairs point at strings behind them in the same buffer; anything
+    // else is not trusted.
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const auto end = begin + buffer.size();
+    auto text = [&](std::uintptr_t at) {
+        if (at < begin || at >= end) return std::string{};
+        const char* chars = reinterpret_cast<const char*>(buffer.data() + (at - begin));
+        return std::string(chars, strnlen(chars, end - at));
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uintptr_t pair[2];
+        std::memcpy(pair, buffer.data() + i * sizeof pair, sizeof pair);
+        if (text(pair[0]) == wanted) return text(pair[1]);
+    }
+    return {};
+}
+
+// Copies the object's bytes into a new temporary file "KSD*.tmp"; its path,
+// or "" when it cannot be made.
+std::string CopyToTemporary(void* io) {
+    std::string path = (std::filesystem::temp_directory_path() / "KSDXXXXXX.tmp").string();
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0) return {};
+    unsigned char piece[kReadPiece];
+    std::uint32_t got = 0;
+    bool written = true;
+    while (written && rIoReadObject(io, piece, sizeof piece, &got) == 0)
+        written = write(fd, piece, got) == static_cast<ssize_t>(got);
+    close(fd);
+    if (!written) {
+        std::filesystem::remove(path);
+        return {};
+    }
+    return path;
+}
+
+enum class Found { file, invalidAgent, cannotOpen };
+
+// Finds the file to show: a file object's own path, or a temporary copy of
+// any other object.
+Found FindFileToShow(std::uint32_t type, const OBJECT_HANDLE* object, std::string* file) {
+    Found found = Found::cannotOpen;
+    Bridge().WithAgents([&](CAgent& agents) {
+        std::uint32_t index = 0;
+        if (!agents.GetIndexEnabled(type, &index)) {
+            found = Found::invalidAgent;
+            return;
+        }
+        const READ_VECTORS* read = &agents.entries[index].vectors->read;
+        const std::intptr_t io = rIoConnect(object, read);
+        if (io == AGENT_INVALID_HANDLE) return;
+        *file = type == kFileAgentType ? LocationOf(reinterpret_cast<void*>(io))
+                                       : CopyToTemporary(reinterpret_cast<void*>(io));
+        rIoCloseObject(reinterpret_cast<void*>(io));
+        if (!file->empty()) found = Found::file;
+    });
+    return found;
+}
+
+std::unique_ptr<plat::Process> StartViewer(const std::string& file) {
+    std::string installPath;
+    if (GetRegValue(plat::HKEY_LOCAL_MACHINE, kQuickViewPlusKey, "InstallPath", installPath)) {
+        if (auto viewer = plat::spawn_program(installPath + "/program/qvp32", {file})) return viewer;
+    }
+    return plat::spawn_program(plat::install_dir() + "/viewers/quikview", {file});
+}
+
+void QuickView(std::uint32_t type, ObjectPtr object) {
+    std::string file;
+    switch (FindFileToShow(type, object.get(), &file)) {
+        case Found::invalidAgent: return ShowBox(IDS_BR_INVALID_AGENT_TEXT, IDS_BR_INVALID_AGENT_TITLE);
+        case Found::cannotOpen: return ShowBox(IDS_BR_CANNOT_OPEN_TEXT, IDS_BR_CANNOT_OPEN_TITLE);
+        case Found::file: break;
+    }
+    const bool temporary = type != kFileAgentType;
+    auto viewer = StartViewer(file);
+    if (!viewer) ShowBox(IDS_BR_NO_VIEWER_TEXT, IDS_BR_NO_VIEWER_TITLE);
+    if (!temporary) return;
+    // The copy lives as long as its viewer; at shut-down the viewer keeps
+    // what it has opened.
+    while (viewer && !viewer->wait(200) && !Views().stopping) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+void StartQuickView(std::uint32_t type, ObjectPtr object) {
+    QuickViews& views = Views();
+    std::lock_guard lock(views.lock);
+    // Forget the workers that have finished.
+    std::erase_if(views.workers, [](QuickViews::Worker& worker) {
+        if (!*worker.done) return false;
+        worker.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    views.workers.push_back({std::thread([type, object = std::move(object), done]() mutable {
+                                 QuickView(type, std::move(object));
+                                 *done = true;
+                             }),
+                             done});
+}
+
+}  // namespace
+
+void StopQuickViews() {
+    QuickViews& views = Views();
+    std::lock_guard lock(views.lock);
+    views.stopping = true;
+    for (QuickViews::Worker& worker : views.workers) worker.thread.join();
+    views.workers.clear();
+    views.stopping = false;
+}
+
+extern "C" char* runApp(int mode, const char* objectString) {
+    if (!objectString) {
+        if (Bridge().debug) WriteLogEntry(__FILE__, __LINE__, "%s Caller error, null parameter.", "runApp():");
+        return HandOut(ErrorLine(IDX_E_BADARG));
+    }
+    if (mode == 0) {
+        // The object string is one argument of its own: no shell sees it.
+        const bool started = plat::spawn_program("ksd_run", {objectString}) != nullptr;
+        return HandOut(ErrorLine(started ? 0 : BRLINK_E_RUNNER));
+    }
+    if (mode == 1) {
+        std::uint32_t type = 0;
+        OBJECT_HANDLE* object = nullptr;
+        if (!ObjectStringToObject(objectString, &type, &object)) return HandOut(ErrorLine(IDX_E_BADARG));
+        StartQuickView(type, ObjectPtr(object));
+        return HandOut(ErrorLine(0));
+    }
+    return HandOut(ErrorLine(IDX_E_BADARG));
+}

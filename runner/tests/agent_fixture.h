@@ -1,0 +1,40 @@
+// Tests that need agents: registering an agent library in the test's
+// settings home, and object strings for the test agent (test_agent.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ksd_agent.h"
+#include "ksd_agntload.h"
+#include "ksd_cmn.h"
+
+namespace testsupport {
+
+// Path of the test agent plug-in (set by the build).
+inline std::string test_agent_path() { return ORVANE_TEST_AGENT; }
+
+inline void register_agent(const std::string& keyName, std::uint32_t type, const std::string& library,
+                           std::uint32_t enable = 1) {
+    const std::string key = AgentsKeyPath() + "\\" + keyName;
+    SetRegValue(key.c_str(), "DLL", library);
+    SetRegValue(key.c_str(), "Type", type);
+    SetRegValue(key.c_str(), "Enable", enable);
+    SetRegValue(key.c_str(), "Name", keyName);
+}
+
+// The object string of an object handle whose data are `text` and a 0 byte.
+inline std::string object_string(std::uint32_t type, std::string_view text) {
+    std::vector<unsigned char> storage(sizeof(std::uint32_t) + text.size() + 1);
+    auto* object = reinterpret_cast<OBJECT_HANDLE*>(storage.data());
+    object->length = static_cast<std::uint32_t>(text.size() + 1);
+    std::copy(text.begin(), text.end(), object->data);
+    object->data[text.size()] = 0;
+    std::string result;
+    ObjectToObjectString(type, object, result);
+    return result;
+}
+
+}  // namespace testsupport
