@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 #include "temp_home.h"
+#include "wait_for_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@
 
 using namespace plat;
 using Wait = NamedMutex::Wait;
-
-namespace {
-
-bool wait_for_file(const std::string& path, std::uint32_t timeout_ms = 30000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!std::filesystem::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(NamedMutex, RecursivePerThreadAndSharedByName) {
     testsupport::TempHome home;

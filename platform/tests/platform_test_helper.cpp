@@ -7,16 +7,22 @@
 //   echo COUNT            answers COUNT commands on the shared block "channel"
 //                         (events "cmd"/"rsp"): writes the number at offset 0
 //                         plus one at offset 4
+//   window TITLE MARKER HOW
+//                         registers a window, creates MARKER; with HOW "serve"
+//                         answers WM_APP+1 with wParam + lParam until WM_CLOSE,
+//                         with HOW "die" ends at once without unregistering
 //   sleep MS              sleeps, then exits 0
 //   exit CODE             exits with CODE
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/shared_memory.h"
+#include "platform/window_registry.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -86,12 +92,27 @@ int echo(int count) {
     return 0;
 }
 
+int window(const std::string& title, const std::string& marker, const std::string& how) {
+    std::promise<void> closed;
+    auto endpoint = WindowEndpoint::listen(title, [&](const WindowMessage& message) -> std::int64_t {
+        if (message.message == WM_CLOSE) closed.set_value();
+        if (message.message == WM_APP + 1) return static_cast<std::int64_t>(message.wparam) + message.lparam;
+        return -1;
+    });
+    if (!endpoint) return 3;
+    create_marker(marker, "listening");
+    if (how == "die") std::_Exit(0);
+    closed.get_future().wait();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "reg-write" && argc == 4) return registry_writer(argv[2], std::atoi(argv[3]));
     if (mode == "reg-loop") return registry_loop();
+    if (mode == "window" && argc == 5) return window(argv[2], argv[3], argv[4]);
     if (mode == "echo" && argc == 3) return echo(std::atoi(argv[2]));
     if (mode == "mutex" && argc == 5) return mutex_holder(argv[2], argv[3], argv[4]);
     if (mode == "sleep" && argc == 3) {
