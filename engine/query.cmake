@@ -3,6 +3,11 @@
 target_sources(ksd_idx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/isr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QTREE.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ISRP_NUL.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/isrp_or.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/isrp_sum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/isr_not.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/isrand.cpp
 )
 
 if(ORVANE_TESTS)
@@ -12,4 +17,6 @@ if(ORVANE_TESTS)
 
   orvane_test(query_qtree_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/qtree_test.cpp)
   target_link_libraries(query_qtree_test PRIVATE query_test_readers ksd_cmn)
+  orvane_test(query_operators_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/operators_test.cpp)
+  target_link_libraries(query_operators_test PRIVATE query_test_readers)
 endif()

@@ -25,11 +25,11 @@ int location_reader::close_inputs() {
     return 0;
 }
 
-int location_reader::skip_to(std::uint32_t target, std::uint32_t) {
+int location_reader::skip_to(std::uint32_t target, std::uint32_t limit) {
     std::size_t i = at_;
     while (i < locations_.size() && locations_[i] < target) ++i;
     if (i != at_) stand(i);
-    return 1;
+    return use_limit && loc > limit ? 0 : 1;
 }
 
 void location_reader::next() {

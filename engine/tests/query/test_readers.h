@@ -12,10 +12,13 @@
 namespace querytest {
 
 // Locations of a made-up word, ascending; optionally counts how many times
-// it was closed, to check that operators close their inputs.
+// it was closed, to check that operators close their inputs. With
+// `use_limit` a skip whose landing lies past the limit returns 0.
 class location_reader : public wx7_isr {
 public:
     explicit location_reader(std::vector<std::uint32_t> locations, std::string name = "w", int* closes = nullptr);
+
+    bool use_limit = false;
 
     int close_inputs() override;
     int skip_to(std::uint32_t target, std::uint32_t limit) override;

@@ -1,0 +1,224 @@
+// The constrained conjunction.
+//
+// A constraint i -> j (position(i) - position(j) <= d) can only be broken
+// by i moving forward, and is repaired by moving j forward to at least
+// position(i) - d. So after the driving reader moves, demands propagate
+// along the constraints; the reader with the largest demand plus overshoot
+// estimate moves first (rare readers, which land far beyond what is asked,
+// drag the others forward in big steps). When no demand is left, every
+// constraint holds and the driving reader stands on a match.
+#include "isrand.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "abort.h"
+
+namespace {
+
+constexpr int kDerivedMax = 6;
+
+class conjunction_reader : public wx7_isr {
+public:
+    conjunction_reader(std::vector<isr_ptr> readers, std::vector<isrand_constraint> constraints, int driver)
+        : constraints_(std::move(constraints)), driver_(driver) {
+        members_.resize(readers.size());
+        for (std::size_t k = 0; k < readers.size(); ++k) members_[k].reader = std::move(readers[k]);
+        members_[driver_].required = true;
+        for (const isrand_constraint& c : constraints_) {
+            members_[c.i].required |= c.i_required;
+            members_[c.j].required |= c.j_required;
+        }
+        for (const member& m : members_) {
+            if (m.required && m.reader->at_end()) {
+                constraints_.clear();
+                set_end();
+                return;
+            }
+        }
+        add_derived_constraints();
+        for (std::size_t c = 0; c < constraints_.size(); ++c) members_[constraints_[c].i].out.push_back(c);
+        for (member& m : members_) m.overshoot = m.reader->at_end() ? 0 : m.reader->loc;
+        isr_set_text(*this, members_[driver_].reader->text);
+        loc = 0;
+        skip_to(1, ISR_NOLIMIT);
+    }
+
+    int close_inputs() override {
+        int result = 0;
+        for (member& m : members_)
+            if (isr_close(std::move(m.reader)) < 0) result = -1;
+        return result;
+    }
+
+    int skip_to(std::uint32_t target, std::uint32_t limit) override {
+        if (at_end() || (!unverified_ && loc >= target)) return 1;
+        wx7_isr& drv = *members_[driver_].reader;
+        if (drv.skip_to(target, limit) == 0) return give_up();
+        if (drv.at_end()) {
+            set_end();
+            return 1;
+        }
+        if (unverified_) {
+            // A search that gave up at the limit left demands half done:
+            // check every constraint again.
+            work_ = {};
+            for (member& m : members_) m.demand_cur = m.demand_prev = 0;
+            for (std::size_t k = 0; k < members_.size(); ++k) propagate(k);
+        } else {
+            propagate(driver_);
+        }
+        unverified_ = false;
+        while (!work_.empty()) {
+            const auto [key, k] = work_.top();
+            work_.pop();
+            member& m = members_[k];
+            if (!m.queued || key != m.key()) continue;
+            m.queued = false;
+            if (!move(m)) {
+                set_end();
+                return 1;
+            }
+            if (static_cast<int>(k) == driver_ && drv.loc > limit) return give_up();
+            propagate(k);
+        }
+        loc = drv.loc;
+        return 1;
+    }
+
+    void next() override {
+        if (at_end()) return;
+        // An unverified position has not been looked at yet: it may match.
+        skip_to(unverified_ ? loc : loc + 1, ISR_NOLIMIT);
+    }
+
+private:
+    struct member {
+        isr_ptr reader;
+        std::vector<std::size_t> out;  // constraints with this reader as i
+        std::uint64_t demand_cur = 0;
+        std::uint64_t demand_prev = 0;
+        std::uint32_t overshoot = 0;
+        bool required = false;
+        bool queued = false;
+
+        std::uint64_t key() const { return std::max(demand_cur, demand_prev) + overshoot; }
+    };
+
+    // Position of a reader; -1 when the constraint no longer applies to it.
+    static std::int64_t position(const member& m, bool prev) {
+        if (prev) return m.reader->prev_location();
+        return m.reader->at_end() ? -1 : m.reader->loc;
+    }
+
+    int give_up() {
+        unverified_ = true;
+        loc = members_[driver_].reader->loc;
+        if (at_end()) set_end();
+        return 0;
+    }
+
+    void propagate(std::size_t k) {
+        for (std::size_t ci : members_[k].out) {
+            const isrand_constraint& c = constraints_[ci];
+            const std::int64_t pi = position(members_[c.i], c.i_prev);
+            if (pi < 0) continue;  // i is exhausted: the constraint holds
+            member& j = members_[c.j];
+            if (!c.j_prev && j.reader->at_end()) continue;
+            const std::int64_t bound = pi - c.d;
+            if (position(j, c.j_prev) >= bound) continue;
+            std::uint64_t& demand = c.j_prev ? j.demand_prev : j.demand_cur;
+            const std::uint64_t wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(bound, 1));
+            if (wanted <= demand) continue;
+            demand = wanted;
+            j.queued = true;
+            work_.push({j.key(), static_cast<std::size_t>(&j - members_.data())});
+        }
+    }
+
+    static void skip(wx7_isr& r, std::uint64_t demand) {
+        const std::uint32_t target = static_cast<std::uint32_t>(std::min<std::uint64_t>(demand, ISR_END));
+        if (r.skip_to(target, target) == 0) r.skip_to(target, ISR_NOLIMIT);
+    }
+
+    // Moves a reader to meet its demands; false when the conjunction can
+    // have no further match.
+    bool move(member& m) {
+        wx7_isr& r = *m.reader;
+        const std::uint64_t demand = std::max(m.demand_cur, m.demand_prev);
+        std::uint32_t actual = 0;
+        if (m.demand_cur) {
+            skip(r, m.demand_cur);
+            actual = r.loc;
+        }
+        if (m.demand_prev && r.prev_location() < m.demand_prev) {
+            skip(r, m.demand_prev);
+            r.next();
+            actual = r.prev_location();
+            // An exhausted reader's previous location never grows again.
+            if (actual < m.demand_prev) return false;
+        }
+        m.demand_cur = m.demand_prev = 0;
+        if (r.at_end()) return !m.required;
+        m.overshoot = (7u * m.overshoot + actual - static_cast<std::uint32_t>(demand)) / 8u;
+        return true;
+    }
+
+    // Constraints implied through a required reader k: i -> k (d1) and
+    // k -> j (d2) on the same side of k give i -> j (d1 + d2). A few of them,
+    // from the rarer reader (standing further on) to the more frequent one,
+    // let a rare reader drag a frequent one forward without the middle man.
+    void add_derived_constraints() {
+        struct candidate {
+            isrand_constraint c;
+            std::int64_t rarity;
+        };
+        std::vector<candidate> found;
+        for (const isrand_constraint& a : constraints_) {
+            if (!members_[a.j].required) continue;
+            for (const isrand_constraint& b : constraints_) {
+                if (b.i != a.j || b.i_prev != a.j_prev || b.j == a.i) continue;
+                const std::int64_t d = std::int64_t{a.d} + b.d;
+                if (d < INT32_MIN || d > INT32_MAX) continue;
+                const bool stronger_exists = std::any_of(constraints_.begin(), constraints_.end(), [&](const auto& e) {
+                    return e.i == a.i && e.j == b.j && e.i_prev == a.i_prev && e.j_prev == b.j_prev && e.d <= d + 2;
+                });
+                if (stronger_exists) continue;
+                isrand_constraint c{a.i, b.j, static_cast<std::int32_t>(d), a.i_prev, b.j_prev, false, false};
+                found.push_back({c, first_location(a.i) - first_location(b.j)});
+            }
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const candidate& x, const candidate& y) { return x.rarity > y.rarity; });
+        for (std::size_t n = 0; n < found.size() && n < kDerivedMax; ++n) constraints_.push_back(found[n].c);
+    }
+
+    std::int64_t first_location(int k) const {
+        const wx7_isr& r = *members_[k].reader;
+        return r.at_end() ? std::int64_t{ISR_END} : r.loc;
+    }
+
+    std::vector<member> members_;
+    std::vector<isrand_constraint> constraints_;
+    int driver_;
+    bool unverified_ = true;
+    std::priority_queue<std::pair<std::uint64_t, std::size_t>> work_;
+};
+
+}  // namespace
+
+isr_ptr isrand_open(std::vector<isr_ptr> a, std::vector<isr_ptr> b, std::vector<isrand_constraint> constraints,
+                    int driver) {
+    const int na = static_cast<int>(a.size());
+    const int n = na + static_cast<int>(b.size());
+    if (driver < 0 || driver >= n) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
+    for (const isrand_constraint& c : constraints) {
+        if (c.i < 0 || c.i >= n || c.j < 0 || c.j >= n) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
+        if ((c.i_prev && c.i < na) || (c.j_prev && c.j < na)) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
+    }
+    std::vector<isr_ptr> readers = std::move(a);
+    for (isr_ptr& r : b) readers.push_back(std::move(r));
+    for (const isr_ptr& r : readers)
+        if (!r) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
+    return std::make_unique<conjunction_reader>(std::move(readers), std::move(constraints), driver);
+}
