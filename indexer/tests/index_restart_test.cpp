@@ -1,0 +1,48 @@
+// A worker that dies or hangs costs only its object: the next object gets a
+// new worker, and the run's log counts the starts. Alone in its program, as
+// it reads the program's log.
+#include <string>
+
+#include "INDEX.h"
+#include "ksd_cmn.h"
+#include "run_fixture.h"
+
+namespace pipeline_test {
+namespace {
+
+using IndexRestartTest = RunFixture;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(IndexRestartTest, AWorkerThatDiesOrHangsCostsOnlyItsObject) {
+    AddObject("a.txt", "alpha\n");
+    AddObject("b.txt", "#crash\nbravo\n");
+    AddObject("c.txt", "charlie\n");
+    AddObject("d.txt", "#hang\ndelta\n");
+    AddObject("e.txt", "echo\n");
+    CIndex::SetDebug(1);
+    const std::string log = GetLogFilePath();
+    const std::size_t before = testsupport::read_file(log).size();
+    const RunResult result = Run();
+    CIndex::SetDebug(0);
+
+    EXPECT_EQ(result.outcome, RunOutcome::used);
+    EXPECT_EQ(result.objects, 3u);
+    for (const char* word : {"alpha", "charlie", "echo"}) EXPECT_EQ(Search(word).size(), 1u) << word;
+    for (const char* word : {"bravo", "delta"}) EXPECT_EQ(Search(word).size(), 0u) << word;
+
+    const std::string entries = testsupport::read_file(log).substr(before);
+    EXPECT_EQ(count_of(entries, "Starting tconv for the 1th time"), 1u) << entries;
+    EXPECT_EQ(count_of(entries, "Starting tconv for the 2th time"), 1u) << entries;
+    EXPECT_EQ(count_of(entries, "Starting tconv for the 3th time"), 1u) << entries;
+    EXPECT_EQ(count_of(entries, "Starting tconv for the 4th time"), 0u) << entries;
+    EXPECT_EQ(count_of(entries, "Tamber indexing"), 3u) << entries;
+
+}
+
+}  // namespace
+}  // namespace pipeline_test

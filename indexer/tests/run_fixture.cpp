@@ -1,0 +1,82 @@
+#include "run_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "ksd_cmn.h"
+#include "platform/errors.h"
+#include "ksd_idxquery.h"
+#include "tamber_settings.h"
+#include "test_agent_setup.h"
+
+namespace pipeline_test {
+
+void TestOwner::OnIndexComplete(CIndex&) {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    ended_.notify_all();
+}
+
+void TestOwner::OnIndexFailure(std::uint32_t message, bool) { failure = message; }
+
+bool TestOwner::WaitEnded() {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::minutes(10), [this] { return done_; });
+}
+
+void RunFixture::SetUp() {
+    objects_ = home_.path("objects");
+    std::filesystem::create_directories(objects_);
+    RegisterTestAgent(objects_, kType);
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+    for (const char* name : {IDX_REG_INDEX_LOCATION, IDX_REG_SEARCH_LOCATION}) {
+        const std::string directory = home_.path(name);
+        std::filesystem::create_directories(directory);
+        SetRegValue(idx.c_str(), name, directory);
+    }
+    SetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_TIMEOUT, std::uint32_t{3000});
+    ASSERT_TRUE(GetWordEnumPointers(&words_));
+}
+
+void RunFixture::AddObject(const std::string& name, const std::string& content) {
+    testsupport::write_file(objects_ + "/" + name, content);
+}
+
+RunResult RunFixture::Run() {
+    CAgent agents;
+    agents.Load();
+    TestOwner owner;
+    CIndex run(owner, agents, words_);
+    EXPECT_TRUE(owner.WaitEnded());
+    RunResult result{run.GetOutcome(), 0, 0};
+    std::string item;
+    run.GetProgress(&item, &result.objects, &result.words);
+    EXPECT_EQ(owner.failure, 0u);
+    return result;
+}
+
+std::vector<Found> RunFixture::Search(const std::string& query) {
+    std::vector<Found> found;
+    void* search = nullptr;
+    std::uint32_t total = 0;
+    const std::uint32_t started = IdxStartSearch(&search, query.c_str(), nullptr, &total);
+    if (started == plat::ERROR_NO_DATA) return found;
+    EXPECT_EQ(started, 0u) << query;
+    if (started != 0) return found;
+    std::vector<unsigned char> buffer(70000);
+    for (std::uint32_t i = 0; i < total && i < IDX_MAX_RESULTS; ++i) {
+        std::uint32_t needed = 0;
+        auto* record = reinterpret_cast<KSDSEARCHRESULT*>(buffer.data());
+        if (IdxGetSearchResult(search, record, static_cast<std::uint32_t>(buffer.size()), &needed) != 0) break;
+        const KSDOPAQUEDATA* opaque = &record->opaque;
+        found.push_back({opaque->agentType,
+                         std::string(reinterpret_cast<const char*>(KsdOpaqueObjectHandle(opaque)),
+                                     opaque->objectHandleLength),
+                         KsdOpaqueTitle(opaque), KsdOpaqueSubject(opaque), KsdOpaqueAuthor(opaque),
+                         KsdOpaqueLocation(opaque), KsdOpaqueText(opaque)});
+    }
+    IdxEndSearch(search);
+    return found;
+}
+
+}  // namespace pipeline_test

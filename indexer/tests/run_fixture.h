@@ -1,0 +1,70 @@
+// A home in which indexing runs can be made and their index searched: the
+// test agent registered over a directory of objects, the index directories,
+// a short worker time-out, and an owner that waits for a run's end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "INDEX.h"
+#include "temp_home.h"
+
+namespace pipeline_test {
+
+// The owner the tests give a run: records the end and any failure message.
+class TestOwner : public CIndexOwner {
+public:
+    void OnIndexComplete(CIndex& run) override;
+    void OnIndexFailure(std::uint32_t message, bool restart) override;
+    // Waits for the end of the run; false after ten minutes.
+    bool WaitEnded();
+
+    std::uint32_t failure = 0;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+};
+
+// One found document as the engine stored it.
+struct Found {
+    std::uint32_t agentType;
+    std::string objectHandle;
+    std::string title, subject, author, location, text;
+};
+
+// What a finished run reports.
+struct RunResult {
+    RunOutcome outcome;
+    std::uint32_t objects;
+    std::uint32_t words;
+};
+
+class RunFixture : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kType = 7;
+
+    void SetUp() override;
+
+    // Writes an object of the test agent (see test_agent.cpp for its header lines).
+    void AddObject(const std::string& name, const std::string& content);
+
+    // Loads the agents as they are registered now and runs to the end.
+    RunResult Run();
+
+    // The documents a query of the engine's language finds, best first.
+    std::vector<Found> Search(const std::string& query);
+
+    testsupport::TempHome home_;
+    std::string objects_;
+    WORDENUM_VECTORS words_{};
+};
+
+}  // namespace pipeline_test
