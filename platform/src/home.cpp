@@ -79,15 +79,27 @@ void install_dir_anchor() {}
 }  // namespace
 
 std::string orvane_home() {
-    std::filesystem::path home = env("ORVANE_HOME");
+    // Settings reads ask for the home every time; the answer is kept per
+    // thread for as long as the variables it comes from are unchanged.
+    struct Cached {
+        std::string orvane_home, data_home, home, result;
+    };
+    thread_local Cached cached;
+    std::string orvane = env("ORVANE_HOME");
+    std::string data = env("XDG_DATA_HOME");
+    std::string home_dir = env("HOME");
+    if (!cached.result.empty() && orvane == cached.orvane_home && data == cached.data_home && home_dir == cached.home)
+        return cached.result;
+
+    std::filesystem::path home = orvane;
     if (home.empty()) {
-        std::string data = env("XDG_DATA_HOME");
         home = (!data.empty() && data[0] == '/') ? std::filesystem::path(data) / "orvane"
                                                  : std::filesystem::path(user_home()) / ".local/share/orvane";
     }
     std::string text = std::filesystem::absolute(home).lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     make_directories(text, 0700);
+    cached = {orvane, data, home_dir, text};
     return text;
 }
 
