@@ -5,6 +5,8 @@
 // function is a plain loop with one table lookup per byte.
 #include "builtin_cp1252.h"
 
+#include <bit>
+
 #include "ksd_words.h"
 
 namespace {
@@ -88,6 +90,29 @@ constexpr WordTable kWordChars = make_word_table();
 
 constexpr bool is_word_char(unsigned char b) { return kWordChars.word[b]; }
 
+// Word breaking classes 16 bytes per step into a bit mask and takes a
+// word's edges from it, so that the branches at a word's edges are decided
+// once per step rather than once per byte. Each byte of a step costs one
+// table lookup; nothing is allocated or copied.
+constexpr int kStep = 16;
+
+// Bit i set when p[i] is a word character, for i < kStep.
+unsigned word_mask(const unsigned char* p) {
+    unsigned bits = 0;
+    for (int i = 0; i < kStep; ++i) bits |= unsigned{kWordChars.word[p[i]]} << i;
+    return bits;
+}
+
+// The first byte in [p, end) that is (or is not) a word character.
+const unsigned char* find_first(const unsigned char* p, const unsigned char* const end, bool wordChar) {
+    for (; end - p >= kStep; p += kStep) {
+        const unsigned bits = wordChar ? word_mask(p) : ~word_mask(p) & 0xFFFFu;
+        if (bits) return p + std::countr_zero(bits);
+    }
+    while (p != end && is_word_char(*p) != wordChar) ++p;
+    return p;
+}
+
 // The ASCII spelling of an accented or special letter, or null for a byte
 // that stays as it is.
 constexpr const char* ascii_spelling(unsigned char b) {
@@ -138,12 +163,23 @@ char SpaceCharENU() { return ' '; }
 int NextWordENU(const unsigned char* buffer, std::uint32_t length, const unsigned char** wordStart,
                 std::uint32_t* wordLength) {
     if (!buffer || !wordStart || !wordLength) return 0;
-    const unsigned char* p = buffer;
     const unsigned char* const end = buffer + length;
-    while (p != end && !is_word_char(*p)) ++p;
-    if (p == end) return 0;
-    const unsigned char* const start = p;
-    while (++p != end && is_word_char(*p)) {
+    const unsigned char* start = nullptr;
+    const unsigned char* p = buffer;
+    for (; end - p >= kStep; p += kStep) {
+        const unsigned bits = word_mask(p);
+        if (!bits) continue;
+        // Most words begin and end within one step.
+        const unsigned skip = static_cast<unsigned>(std::countr_zero(bits));
+        const unsigned rest = (~bits & 0xFFFFu) >> skip;
+        start = p + skip;
+        p = rest ? start + std::countr_zero(rest) : find_first(p + kStep, end, false);
+        break;
+    }
+    if (!start) {
+        start = find_first(p, end, true);
+        if (start == end) return 0;
+        p = find_first(start + 1, end, false);
     }
     *wordStart = start;
     *wordLength = static_cast<std::uint32_t>(p - start);
@@ -154,13 +190,10 @@ int NextWordENU(const unsigned char* buffer, std::uint32_t length, const unsigne
 
 int RemoveWhiteSpaceENU(const unsigned char* buffer, std::uint32_t length, const unsigned char** firstWordChar) {
     if (!buffer || !firstWordChar) return 0;
-    for (const unsigned char* p = buffer; p != buffer + length; ++p) {
-        if (is_word_char(*p)) {
-            *firstWordChar = p;
-            return 1;
-        }
-    }
-    return 0;
+    const unsigned char* const first = find_first(buffer, buffer + length, true);
+    if (first == buffer + length) return 0;
+    *firstWordChar = first;
+    return 1;
 }
 
 int IsAttrCharENU(int c) {

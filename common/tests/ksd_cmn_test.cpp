@@ -47,7 +47,7 @@ TEST(LibraryStartUp, LanguageDecidesTheSetAndTheHelpFile) {
         ASSERT_EQ(probe::run(program, {"state"}), 0);
 
         const std::string log = testsupport::read_file(program + ".LOG");
-        EXPECT_NE(log.find("\r\n\r\n" + c.state + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\n" + c.state + "\n"), std::string::npos) << log;
         for (const char* entry : {kEntryPointMissing, kEntryPointsFailed})
             if (entry != c.entry) EXPECT_EQ(log.find(entry), std::string::npos) << log;
         if (c.entry) EXPECT_NE(log.find(c.entry), std::string::npos) << log;

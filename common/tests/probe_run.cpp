@@ -23,7 +23,9 @@ std::unique_ptr<plat::Process> start(const std::string& path, const std::vector<
 int run(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env) {
     auto process = start(path, args, env);
     int code = -1;
-    if (process) EXPECT_TRUE(process->wait(plat::INFINITE, &code));
+    if (process) {
+        EXPECT_TRUE(process->wait(plat::INFINITE, &code));
+    }
     return code;
 }
 

@@ -58,7 +58,7 @@ TEST_F(RegistryAccess, MissingValueLeavesOutputAndStoreAlone) {
 }
 
 TEST_F(RegistryAccess, StringsRoundTripWithTheirTerminatingZero) {
-    for (const std::string text : {std::string("C:/Orvane"), std::string(), std::string("Gr\xFC\xDF" "e \x80")}) {
+    for (const std::string& text : {std::string("C:/Orvane"), std::string(), std::string("Gr\xFC\xDF" "e \x80")}) {
         ASSERT_EQ(SetRegValue(kKey, "Text", text), 1);
         unsigned char raw[64];
         std::uint32_t size = 0;

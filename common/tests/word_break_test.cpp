@@ -1,7 +1,9 @@
 // The built-in Western word-breaking set: tables and word functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,47 @@ TEST(NextWord, SplitsAtEveryByteThatIsNotALetterOrDigit) {
     for (const Case& c : cases) EXPECT_EQ(words_of(c.text), c.words) << c.text;
 }
 
+// The words of a text by the class table alone, one byte at a time.
+std::vector<std::string> reference_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (unsigned char b : text) {
+        if (kCp1252Ctype[b] & CT_WORD) {
+            word += static_cast<char>(b);
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+TEST(NextWord, AgreesWithTheClassTableOnLongAndShortRuns) {
+    // Runs of letters and separators of every length up to 40 bytes, so that
+    // words begin, end and continue across the function's 16-byte steps.
+    std::mt19937 random(253);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const std::size_t size = random() % 120;
+        while (text.size() < size) {
+            const bool letters = random() % 2;
+            for (std::size_t run = random() % 40; run > 0; --run)
+                text += letters ? "aZ9\xE9\x8C"[random() % 5] : " ,.\xA0\x8E'"[random() % 6];
+        }
+        ASSERT_EQ(words_of(text), reference_words(text)) << text;
+
+        const unsigned char* first = nullptr;
+        const int found = RemoveWhiteSpaceENU(bytes(text.c_str()), static_cast<std::uint32_t>(text.size()), &first);
+        const auto expected = std::find_if(text.begin(), text.end(),
+                                           [](char c) { return kCp1252Ctype[static_cast<unsigned char>(c)] & CT_WORD; });
+        ASSERT_EQ(found, expected != text.end() ? 1 : 0) << text;
+        if (found) {
+            ASSERT_EQ(first, bytes(text.c_str()) + (expected - text.begin()));
+        }
+    }
+}
+
 TEST(RemoveWhiteSpace, FindsTheFirstWordCharacterWithinTheLength) {
     const char* text = ", ,x";
     const unsigned char* first = nullptr;
@@ -97,8 +140,8 @@ TEST(RemoveWhiteSpace, FindsTheFirstWordCharacterWithinTheLength) {
 }
 
 TEST(IsAttrChar, LettersDigitsAndPrintableAscii) {
-    for (int c : {'a', 'Z', '5', ' ', '!', '~', 0xE9, 0xE9 - 256}) EXPECT_EQ(IsAttrCharENU(c), 1) << c;
-    for (int c : {'\r', '\n', '\t', 0x00, 0x7F, 0xA9, 0xA0, 0x80}) EXPECT_EQ(IsAttrCharENU(c), 0) << c;
+    for (int c : {int{'a'}, int{'Z'}, int{'5'}, int{' '}, int{'!'}, int{'~'}, 0xE9, 0xE9 - 256}) EXPECT_EQ(IsAttrCharENU(c), 1) << c;
+    for (int c : {int{'\r'}, int{'\n'}, int{'\t'}, 0x00, 0x7F, 0xA9, 0xA0, 0x80}) EXPECT_EQ(IsAttrCharENU(c), 0) << c;
 }
 
 TEST(SpaceChar, IsTheBlank) { EXPECT_EQ(SpaceCharENU(), ' '); }
@@ -114,7 +157,7 @@ TEST(StringToAscii, ReplacesAccentedAndSpecialLetters) {
         {"plain", "plain", 0},
         {"", "", 0},
         {"\xC0\xC5\xC7\xC8\xCC\xD0\xD1\xD2\xD8\xD9\xDD\x9F\xDE\xDF", "AACEIDNOOUYYTHss", 1},
-        {"\x8A\x8C\x9A\x9C\xE0\xE6\xE7\xE8\xEC\xF0\xF1\xF2\xF8\xF9\xFD\xFF\xFE", "SOEsoeaaceidnoouyyth", 1},
+        {"\x8A\x8C\x9A\x9C\xE0\xE6\xE7\xE8\xEC\xF0\xF1\xF2\xF8\xF9\xFD\xFF\xFE", "SOEsoeaaeceidnoouyyth", 1},
         {"\x8E\x9E\xD7\xF7\xA0!", "\x8E\x9E\xD7\xF7\xA0!", 0},
     };
     for (const Case& c : cases) {
