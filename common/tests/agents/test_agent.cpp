@@ -1,0 +1,53 @@
+// A plug-in for the loader's tests. Its initAgent and deinitAgent answer what
+// TEST_AGENT_INIT_RESULT and TEST_AGENT_DEINIT_RESULT say (default 0), and it
+// appends "init <agent key> <language>" and "deinit" lines to the file named
+// by TEST_AGENT_TRACE.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ksd_agent.h"
+
+namespace {
+
+int result_of(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::atoi(value) : 0;
+}
+
+void trace(const std::string& line) {
+    const char* path = std::getenv("TEST_AGENT_TRACE");
+    if (!path) return;
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+int debugFlag = 0;
+int getDebug() { return debugFlag; }
+void setDebug(int on) { debugFlag = on; }
+int deinitAgent() {
+    trace("deinit");
+    return result_of("TEST_AGENT_DEINIT_RESULT");
+}
+
+AGENT_VECTORS vectors = [] {
+    AGENT_VECTORS table{};
+    table.getDebug = getDebug;
+    table.setDebug = setDebug;
+    table.deinitAgent = deinitAgent;
+    return table;
+}();
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) std::uint32_t initAgent(const char* agentKey, LogFunction,
+                                                                          const char* language,
+                                                                          AGENT_VECTORS** outVectors,
+                                                                          const char** outTypeName) {
+    trace(std::string("init ") + agentKey + " " + language);
+    *outVectors = &vectors;
+    *outTypeName = "Test Agent";
+    return static_cast<std::uint32_t>(result_of("TEST_AGENT_INIT_RESULT"));
+}

@@ -1,0 +1,177 @@
+#include "install_defaults.h"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "ksd_agntload.h"
+#include "ksd_cmn.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/home.h"
+#include "platform/registry.h"
+
+namespace installer {
+
+namespace {
+
+// The file types of the File Types dialog's Default button, then those the
+// conversion kit reads.
+constexpr std::string_view kIndexedExtensions[] = {
+    "C",   "CPP", "H",   "MAK", "HTM",  "HTML", "TXT",  "WRI",  "ODB", "DOC", "PPT",
+    "CMD", "INI", "BAT", "LWP", "RTF",  "WK3",  "WK4",  "WK1",  "WKS", "XLS", "CSV",
+    "XLB", "PRZ", "PRE", "PRS", "WPD",  "WB1",  "WB2",  "WB3",  "WQ1",
+    "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD", "EML", "XML", "JSON",
+};
+constexpr const char* kNoExtension = " No Extension";
+
+// The agents of this installation. The file agent keeps type 0; agents
+// added later get theirs from "NextType" when first loaded.
+struct AgentDefaults {
+    const char* key;
+    const char* dll;
+    const char* name;
+    bool fixedType;
+    std::uint32_t type;
+};
+constexpr AgentDefaults kAgents[] = {
+    {"File", "ksd_file", "Documents", true, 0},
+};
+constexpr std::uint32_t kFirstFreeType = 1;
+
+struct Store {
+    std::uint32_t error = 0;
+
+    bool has(const std::string& key, const char* name) const {
+        plat::HKEY handle = nullptr;
+        if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, key, &handle) != plat::ERROR_SUCCESS) return false;
+        const bool found = plat::reg_query_value(handle, name, nullptr, nullptr, nullptr) == plat::ERROR_SUCCESS;
+        plat::reg_close_key(handle);
+        return found;
+    }
+    void set(const std::string& key, const char* name, const std::string& text) {
+        if (!error && !SetRegValue(key.c_str(), name, text)) error = plat::get_last_error();
+    }
+    void set(const std::string& key, const char* name, std::uint32_t number) {
+        if (!error && !SetRegValue(key.c_str(), name, number)) error = plat::get_last_error();
+    }
+    template <typename T>
+    void set_default(const std::string& key, const char* name, const T& value) {
+        if (!has(key, name)) set(key, name, value);
+    }
+};
+
+// The text of a file-system path as the settings store keeps it; false when
+// Windows-1252 cannot spell it.
+bool store_text(const std::string& utf8, std::string* cp1252) {
+    *cp1252 = plat::utf8_to_cp1252(utf8);
+    return plat::cp1252_to_utf8(*cp1252) == utf8;
+}
+
+std::uint32_t index_directories(Store& store, std::string* problem) {
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    const std::string home = plat::orvane_home();
+    const std::pair<const char*, const char*> locations[] = {{"IndexLocation", "a"}, {"SearchLocation", "b"}};
+    for (const auto& [name, dir] : locations) {
+        std::string stored;
+        if (!GetRegValue(idx.c_str(), name, stored)) {
+            if (!store_text(home + "/index/" + dir, &stored)) {
+                *problem = "The data home " + home + " cannot be named in the settings store.";
+                return plat::ERROR_INVALID_NAME;
+            }
+            store.set(idx, name, stored);
+        }
+        std::error_code failed;
+        std::filesystem::create_directories(plat::cp1252_to_utf8(stored), failed);
+        if (failed) {
+            *problem = "The index directory " + plat::cp1252_to_utf8(stored) + " cannot be created: " +
+                       failed.message() + ".";
+            return plat::error_from_errno(failed.value());
+        }
+    }
+    return 0;
+}
+
+std::uint32_t next_type_value() {
+    std::uint32_t next = kFirstFreeType;
+    for (const std::string& agent : EnumAgents()) {
+        std::uint32_t type = 0;
+        if (GetRegValue(agent.c_str(), "Type", &type) && type >= next && type < AGENT_TYPE_ALL) next = type + 1;
+    }
+    return next;
+}
+
+// The agent's first root, unless it has one: numbered from 1, named after
+// its number.
+void first_root(Store& store, const std::string& agentKey, const std::string& rootPath) {
+    plat::HKEY roots = nullptr;
+    std::string name;
+    bool hasRoot = false;
+    if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, agentKey + "\\Roots", &roots) == plat::ERROR_SUCCESS) {
+        hasRoot = plat::reg_enum_key(roots, 0, &name) == plat::ERROR_SUCCESS;
+        plat::reg_close_key(roots);
+    }
+    if (hasRoot || store.error) return;
+    store.set_default(agentKey, "NextRoot", std::uint32_t{1});
+    std::uint32_t number = 0;
+    GetRegValue(agentKey.c_str(), "NextRoot", &number);
+    std::string rootKey;
+    if (!CreateNextRootKey(agentKey.c_str(), rootPath, rootKey)) {
+        store.error = plat::get_last_error();
+        return;
+    }
+    store.set(rootKey, "Name", "Document Store " + std::to_string(number));
+}
+
+}  // namespace
+
+std::uint32_t install_defaults(const std::string& firstRoot, std::string* problem) {
+    std::error_code failed;
+    const std::filesystem::path root = std::filesystem::absolute(firstRoot, failed).lexically_normal();
+    std::string rootPath = root.string();
+    while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
+    if (failed || !std::filesystem::is_directory(rootPath, failed)) {
+        *problem = "The first directory to index, " + firstRoot + ", is not a directory.";
+        return plat::ERROR_PATH_NOT_FOUND;
+    }
+    std::string storedRoot, appPath;
+    if (!store_text(rootPath, &storedRoot)) {
+        *problem = "The directory " + rootPath + " has characters the settings store cannot keep.";
+        return plat::ERROR_INVALID_NAME;
+    }
+    if (!store_text(plat::install_dir(), &appPath)) {
+        *problem = "The installation directory " + plat::install_dir() + " has characters the settings store cannot keep.";
+        return plat::ERROR_INVALID_NAME;
+    }
+
+    Store store;
+    store.set_default(KSD_ROOT_KEY, "Language", std::string("EN"));
+    store.set(KSD_ROOT_KEY, "AppPath", appPath);
+    if (const std::uint32_t error = index_directories(store, problem)) return error;
+
+    const std::string agents = AgentsKeyPath();
+    for (const AgentDefaults& defaults : kAgents) {
+        const std::string key = agents + "\\" + defaults.key;
+        store.set_default(key, "DLL", std::string(defaults.dll));
+        if (defaults.fixedType) store.set_default(key, "Type", defaults.type);
+        store.set_default(key, "Enable", std::uint32_t{1});
+        store.set_default(key, "Name", std::string(defaults.name));
+    }
+    store.set_default(agents, "NextType", next_type_value());
+
+    const std::string fileAgent = agents + "\\File";
+    first_root(store, fileAgent, storedRoot);
+    const std::string extensions = fileAgent + "\\IndexedExtensions";
+    for (std::string_view extension : kIndexedExtensions)
+        store.set_default(extensions, std::string(extension).c_str(), std::uint32_t{1});
+    store.set_default(extensions, kNoExtension, std::uint32_t{0});
+
+    if (store.error) {
+        std::string text;
+        GetSystemErrorString(static_cast<int>(store.error), &text);
+        *problem = "The settings store refused a value: " + text;
+    }
+    return store.error;
+}
+
+}  // namespace installer

@@ -1,0 +1,13 @@
+# The installer's stand-in: the default settings of an installation.
+orvane_library(ksd_install ${CMAKE_CURRENT_LIST_DIR}/install_defaults.cpp)
+target_include_directories(ksd_install PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(ksd_install PUBLIC ksd_cmn ksd_platform)
+
+orvane_program(ksd_setup ${CMAKE_CURRENT_LIST_DIR}/ksd_setup.cpp)
+target_link_libraries(ksd_setup PRIVATE ksd_install)
+
+if(ORVANE_TESTS)
+  orvane_test(install_defaults_test ${CMAKE_CURRENT_LIST_DIR}/tests/install_defaults_test.cpp)
+  target_link_libraries(install_defaults_test PRIVATE ksd_install)
+  add_dependencies(install_defaults_test ksd_setup)
+endif()

@@ -1,0 +1,127 @@
+// The installer's default settings, fresh and over an existing store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "install_defaults.h"
+#include "ksd_agntload.h"
+#include "ksd_cmn.h"
+#include "platform/home.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "temp_home.h"
+
+namespace {
+
+const std::string kFile = AgentsKeyPath() + "\\File";
+const std::string kExtensions = kFile + "\\IndexedExtensions";
+
+std::string text(const std::string& key, const char* name) {
+    std::string value = "<missing>";
+    GetRegValue(key.c_str(), name, value);
+    return value;
+}
+
+std::uint32_t number(const std::string& key, const char* name) {
+    std::uint32_t value = 0xDEAD;
+    GetRegValue(key.c_str(), name, &value);
+    return value;
+}
+
+TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
+    testsupport::TempHome home;
+    const std::string docs = home.path("docs");
+    std::filesystem::create_directories(docs);
+    std::string problem;
+    ASSERT_EQ(installer::install_defaults(docs + "/", &problem), 0u) << problem;
+
+    EXPECT_EQ(text(KSD_ROOT_KEY, "Language"), "EN");
+    EXPECT_EQ(text(KSD_ROOT_KEY, "AppPath"), plat::install_dir());
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    EXPECT_EQ(text(idx, "IndexLocation"), home.home() + "/index/a");
+    EXPECT_EQ(text(idx, "SearchLocation"), home.home() + "/index/b");
+    EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/index/a"));
+    EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/index/b"));
+
+    EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 1u);
+    EXPECT_EQ(text(kFile, "DLL"), "ksd_file");
+    EXPECT_EQ(number(kFile, "Type"), 0u);
+    EXPECT_EQ(number(kFile, "Enable"), 1u);
+    EXPECT_EQ(text(kFile, "Name"), "Documents");
+    EXPECT_EQ(number(kFile, "NextRoot"), 2u);
+    EXPECT_EQ(EnumRoots(0), std::vector<std::string>{kFile + "\\Roots\\1"});
+    EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), docs);
+    EXPECT_EQ(text(kFile + "\\Roots\\1", "Name"), "Document Store 1");
+
+    for (const char* extension : {"C", "TXT", "DOC", "WQ1", "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD",
+                                  "EML", "XML", "JSON"})
+        EXPECT_EQ(number(kExtensions, extension), 1u) << extension;
+    EXPECT_EQ(number(kExtensions, " No Extension"), 0u);
+    plat::HKEY key = nullptr;
+    ASSERT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, kExtensions, &key), 0u);
+    std::uint32_t count = 0;
+    std::string name;
+    std::uint32_t type = 0;
+    std::vector<unsigned char> data;
+    while (plat::reg_enum_value(key, count, &name, &type, &data) == 0) ++count;
+    plat::reg_close_key(key);
+    EXPECT_EQ(count, 31u + 11u + 1u);
+}
+
+TEST(InstallDefaults, ExistingChoicesAreKept) {
+    testsupport::TempHome home;
+    const std::string docs = home.path("docs");
+    const std::string other = home.path("other");
+    std::filesystem::create_directories(docs);
+    std::filesystem::create_directories(other);
+    std::string problem;
+    ASSERT_EQ(installer::install_defaults(docs, &problem), 0u) << problem;
+
+    ASSERT_TRUE(SetRegValue(KSD_ROOT_KEY, "Language", std::string("DE")));
+    ASSERT_TRUE(SetRegValue(KSD_ROOT_KEY, "AppPath", std::string("/old/install")));
+    ASSERT_TRUE(SetRegValue(kExtensions.c_str(), "DOC", std::uint32_t{0}));
+    ASSERT_TRUE(SetRegValue(kFile.c_str(), "Enable", std::uint32_t{0}));
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    ASSERT_TRUE(SetRegValue(idx.c_str(), "IndexLocation", home.path("mine")));
+
+    ASSERT_EQ(installer::install_defaults(other, &problem), 0u) << problem;
+    EXPECT_EQ(text(KSD_ROOT_KEY, "Language"), "DE");
+    EXPECT_EQ(text(KSD_ROOT_KEY, "AppPath"), plat::install_dir());
+    EXPECT_EQ(number(kExtensions, "DOC"), 0u);
+    EXPECT_EQ(number(kFile, "Enable"), 0u);
+    EXPECT_EQ(text(idx, "IndexLocation"), home.path("mine"));
+    EXPECT_TRUE(std::filesystem::is_directory(home.path("mine")));
+    EXPECT_EQ(EnumRoots(0).size(), 1u);
+    EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), docs);
+}
+
+TEST(InstallDefaults, ABadFirstRootChangesNothing) {
+    testsupport::TempHome home;
+    testsupport::write_file(home.path("plain"), "x");
+    for (const std::string& root : {home.path("missing"), home.path("plain")}) {
+        std::string problem;
+        EXPECT_EQ(installer::install_defaults(root, &problem), 3u) << root;
+        EXPECT_NE(problem.find(root), std::string::npos) << problem;
+    }
+    EXPECT_EQ(RegKeyExists(KSD_ROOT_KEY), 0);
+}
+
+TEST(InstallDefaults, ProgramWritesTheDefaultsForItsArgument) {
+    testsupport::TempHome home;
+    std::filesystem::create_directories(home.path("docs"));
+    std::uint32_t error = 0;
+    int status = -1;
+    auto setup = plat::spawn_program("ksd_setup", {home.path("docs")}, &error);
+    ASSERT_TRUE(setup) << error;
+    ASSERT_TRUE(setup->wait(60000, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), home.path("docs"));
+
+    auto usage = plat::spawn_program("ksd_setup", {"a", "b"}, &error);
+    ASSERT_TRUE(usage) << error;
+    ASSERT_TRUE(usage->wait(60000, &status));
+    EXPECT_EQ(status, 2);
+}
+
+}  // namespace
