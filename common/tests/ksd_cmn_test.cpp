@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr const char* kEntryPointMissing =
-    ",\tERROR: Unable to find initial entry point in KSD_CMNZXNOENTRY. Defaulting to CP1252.\n";
-constexpr const char* kEntryPointsFailed =
-    ",\tERROR: Unable to get all entry points in KSD_CMNZXFAILS. Defaulting to CP1252.\n";
 
 TEST(LibraryStartUp, LanguageDecidesTheSetAndTheHelpFile) {
     struct Case {
@@ -29,8 +25,9 @@ TEST(LibraryStartUp, LanguageDecidesTheSetAndTheHelpFile) {
         {"EN", "language=[EN] " + help + ".hlp] words=1 ctype=1 builtin=1", nullptr},
         {"DE", "language=[DE] " + help + "DE.hlp] words=1 ctype=1 builtin=1", nullptr},
         {"ZXNOENTRY", "language=[ZXNOENTRY] " + help + "ZXNOENTRY.hlp] words=1 ctype=1 builtin=1",
-         kEntryPointMissing},
-        {"ZXFAILS", "language=[ZXFAILS] " + help + "ZXFAILS.hlp] words=1 ctype=1 builtin=1", kEntryPointsFailed},
+         ",\tERROR: Unable to find initial entry point in KSD_CMNZXNOENTRY. Defaulting to CP1252.\n"},
+        {"ZXFAILS", "language=[ZXFAILS] " + help + "ZXFAILS.hlp] words=1 ctype=1 builtin=1",
+         ",\tERROR: Unable to get all entry points in KSD_CMNZXFAILS. Defaulting to CP1252.\n"},
         {"ZXGOOD", "language=[ZXGOOD] " + help + "ZXGOOD.hlp] words=1 ctype=1 builtin=0", nullptr},
         {"ZXNULLWORD", "language=[ZXNULLWORD] " + help + "ZXNULLWORD.hlp] words=0 ctype=1 builtin=0", nullptr},
         // A language that is no plain code is not used to name a library.
@@ -41,16 +38,22 @@ TEST(LibraryStartUp, LanguageDecidesTheSetAndTheHelpFile) {
         SCOPED_TRACE(c.language.value_or("<absent>"));
         testsupport::TempHome home;
         ASSERT_EQ(SetRegValue(KSD_ROOT_KEY, "AppPath", std::string("/opt/orvane")), 1);
-        if (c.language) ASSERT_EQ(SetRegValue(KSD_ROOT_KEY, "Language", *c.language), 1);
+        if (c.language) {
+            ASSERT_EQ(SetRegValue(KSD_ROOT_KEY, "Language", *c.language), 1);
+        }
         const std::string program = home.path("ksd_probe");
         probe::install(program);
         ASSERT_EQ(probe::run(program, {"state"}), 0);
 
         const std::string log = testsupport::read_file(program + ".LOG");
         EXPECT_NE(log.find("\n" + c.state + "\n"), std::string::npos) << log;
-        for (const char* entry : {kEntryPointMissing, kEntryPointsFailed})
-            if (entry != c.entry) EXPECT_EQ(log.find(entry), std::string::npos) << log;
-        if (c.entry) EXPECT_NE(log.find(c.entry), std::string::npos) << log;
+        // Exactly the one error entry expected, or none.
+        std::size_t errors = 0;
+        for (auto at = log.find(",\tERROR: "); at != std::string::npos; at = log.find(",\tERROR: ", at + 1)) ++errors;
+        EXPECT_EQ(errors, c.entry ? 1u : 0u) << log;
+        if (c.entry) {
+            EXPECT_NE(log.find(c.entry), std::string::npos) << log;
+        }
     }
 }
 
