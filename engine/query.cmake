@@ -8,6 +8,8 @@ target_sources(ksd_idx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/isrp_sum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isr_not.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isrand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/subisrf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/isrpf.cpp
 )
 
 if(ORVANE_TESTS)

@@ -1,0 +1,256 @@
+#include "isrpf.h"
+
+#include <algorithm>
+
+#include "abort.h"
+#include "iswf.h"
+#include "isrp_or.h"
+#include "isrp_sum.h"
+#include "ISRP_NUL.h"
+#include "subisrf.h"
+
+namespace {
+
+enum slot_file { kPostings = 0, kPostingSamples = 1, kCounts = 2, kCountSamples = 3 };
+
+wx7_xstream* duplicate(const wx7_slot& slot, int file) {
+    wx7_xstream* s = slot.stream[file] ? wx7_xdup(slot.stream[file].get()) : nullptr;
+    if (!s) WX7_ABORT(WX7_E_OPEN, slot.path[file].c_str());
+    return s;
+}
+
+struct word_reader_closer {
+    void operator()(wx7_word_reader* r) const { wx7_word_reader_close(r); }
+};
+using word_reader_ptr = std::unique_ptr<wx7_word_reader, word_reader_closer>;
+
+// A cursor over a postings or counts file with its samples, standing on the
+// first word not less than `from` (false when the file has none).
+bool enter(wx7_word_reader* file, subisrf_cursor& samples, std::string_view from) {
+    if (samples.seek_before(from)) {
+        wx7_word_reader_enter(file, samples.entry());
+        samples.next();
+    }
+    while (wx7_word_reader_next_word(file))
+        if (!(file->text() < from)) return true;
+    return false;
+}
+
+class word_reader : public wx7_isr {
+public:
+    word_reader(const wx7_slot& slot, const std::vector<wx7_locmap_entry>* map)
+        : file_(wx7_word_reader_open(duplicate(slot, kPostings))), samples_(duplicate(slot, kPostingSamples)),
+          map_(map && !map->empty() ? map : nullptr) {}
+
+    // Stands on the word's first location; false when the slot lacks it.
+    bool open(std::string_view word) {
+        if (!enter(file_.get(), samples_, word) || file_->text() != word) return false;
+        isr_set_text(*this, word);
+        loc = report(file_->value);
+        return true;
+    }
+
+    int close_inputs() override {
+        int rc = wx7_word_reader_close(file_.release()) < 0 ? -1 : 0;
+        if (samples_.close_inputs() < 0) rc = -1;
+        return rc;
+    }
+
+    int skip_to(std::uint32_t target, std::uint32_t) override {
+        if (at_end() || loc >= target) return 1;
+        const std::uint32_t stored_target = map_ ? wx7_locmap_unmap(*map_, target) : target;
+        // Jump to the last sample of this word below the target.
+        bool jump = false;
+        wx7_sample jump_to;
+        while (!samples_.at_end() && samples_.text == text && samples_.loc < stored_target) {
+            if (samples_.loc > file_->value) {
+                jump_to = samples_.entry();
+                jump = true;
+            }
+            samples_.next();
+        }
+        if (jump) wx7_word_reader_enter(file_.get(), jump_to);
+        while (file_->value < stored_target) {
+            if (!step()) return 1;
+        }
+        loc = report(file_->value);
+        return 1;
+    }
+
+    void next() override {
+        if (at_end()) return;
+        if (step()) loc = report(file_->value);
+    }
+
+private:
+    // The next stored location; false (and exhausted) at the list's end.
+    bool step() {
+        const std::uint32_t was = file_->value;
+        if (!wx7_word_reader_next(file_.get())) {
+            prev = report(was);
+            set_end();
+            return false;
+        }
+        prev = report(was);
+        return true;
+    }
+
+    std::uint32_t report(std::uint32_t stored) const { return map_ ? wx7_locmap_map(*map_, stored) : stored; }
+
+    word_reader_ptr file_;
+    subisrf_cursor samples_;
+    const std::vector<wx7_locmap_entry>* map_;
+};
+
+class count_reader : public wx7_isr {
+public:
+    explicit count_reader(const wx7_slot& slot)
+        : file_(wx7_word_reader_open(duplicate(slot, kCounts))), samples_(duplicate(slot, kCountSamples)) {}
+
+    void open(std::string_view from) {
+        if (enter(file_.get(), samples_, from)) {
+            stand();
+        } else {
+            set_end();
+        }
+    }
+
+    int close_inputs() override {
+        int rc = wx7_word_reader_close(file_.release()) < 0 ? -1 : 0;
+        if (samples_.close_inputs() < 0) rc = -1;
+        return rc;
+    }
+
+    void next_word() override {
+        if (at_end()) return;
+        if (wx7_word_reader_next_word(file_.get())) {
+            stand();
+        } else {
+            set_end();
+        }
+    }
+    int skip_to(std::uint32_t, std::uint32_t) override { return 1; }
+    void next() override { next_word(); }
+
+private:
+    void stand() {
+        isr_set_text(*this, file_->text());
+        loc = std::min<std::uint32_t>(file_->value, 0xFFFFFFFEu);
+    }
+
+    word_reader_ptr file_;
+    subisrf_cursor samples_;
+};
+
+// Segments of ascending, disjoint ranges read one after the other; the
+// previous location carries over from one segment to the next.
+class chain_reader : public wx7_isr {
+public:
+    chain_reader(std::string_view text, std::vector<isr_ptr> segments) : segments_(std::move(segments)) {
+        isr_set_text(*this, text);
+        settle();
+    }
+
+    int close_inputs() override {
+        int rc = 0;
+        for (isr_ptr& s : segments_)
+            if (isr_close(std::move(s)) < 0) rc = -1;
+        return rc;
+    }
+
+    int skip_to(std::uint32_t target, std::uint32_t limit) override {
+        if (at_end() || loc >= target) return 1;
+        int rc = 1;
+        while (at_ < segments_.size()) {
+            rc = segments_[at_]->skip_to(target, limit);
+            if (!segments_[at_]->at_end()) break;
+            ++at_;
+        }
+        settle();
+        return rc;
+    }
+
+    void next() override {
+        if (at_end()) return;
+        segments_[at_]->next();
+        settle();
+    }
+
+    std::uint32_t prev_location() override { return prev; }
+
+private:
+    void settle() {
+        std::uint32_t p = prev;
+        while (at_ < segments_.size() && segments_[at_]->at_end()) {
+            p = std::max(p, segments_[at_]->prev_location());
+            ++at_;
+        }
+        if (at_ == segments_.size()) {
+            prev = p;
+            set_end();
+            return;
+        }
+        prev = std::max(p, segments_[at_]->prev_location());
+        loc = segments_[at_]->loc;
+    }
+
+    std::vector<isr_ptr> segments_;
+    std::size_t at_ = 0;
+};
+
+bool is_marker_prefix(std::string_view prefix) {
+    for (std::string_view m : {WX7_ENDDOC, WX7_BEGBIG, WX7_BIGEND, WX7_DELETED})
+        if (m.starts_with(prefix)) return true;
+    return false;
+}
+
+}  // namespace
+
+isr_ptr isrpf_open(const wx7_slot& slot, std::string_view word, const std::vector<wx7_locmap_entry>* map) {
+    auto r = std::make_unique<word_reader>(slot, map);
+    if (!r->open(word)) {
+        isr_close_checked(std::move(r));
+        return nullptr;
+    }
+    return r;
+}
+
+isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from) {
+    auto r = std::make_unique<count_reader>(slot);
+    r->open(from);
+    return r;
+}
+
+isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
+    if (word.empty() || word.size() > WX7_MAX_WORD) return isrp_nul_open();
+    const int bucket = wx7_word_bucket(word, index->buckets);
+    const std::vector<wx7_locmap_entry>* map = index->locmap_used ? &index->map : nullptr;
+    std::vector<isr_ptr> tiers;
+    for (int t = 0; t < index->tiers_in_use; ++t) {
+        const wx7_slot& slot = index->tiers[static_cast<std::size_t>(t)].bucket(bucket);
+        if (isr_ptr r = isrpf_open(slot, word, slot.locmap ? map : nullptr)) tiers.push_back(std::move(r));
+    }
+    if (word == WX7_DELETED) return std::make_unique<chain_reader>(word, std::move(tiers));
+    return isrp_or_open(word, std::move(tiers));
+}
+
+isr_ptr isrpf_wordlist(wx7_index* index, std::string_view prefix) {
+    std::vector<int> buckets;
+    if (prefix.size() < 5) {
+        for (int b = 0; b < index->buckets; ++b) buckets.push_back(b);
+    } else {
+        buckets.push_back(wx7_word_bucket(prefix, index->buckets));
+        if (is_marker_prefix(prefix) && buckets.front() != index->buckets - 1) buckets.push_back(index->buckets - 1);
+    }
+    std::vector<isr_ptr> lists;
+    for (int t = 0; t < index->tiers_in_use; ++t)
+        for (int b : buckets) lists.push_back(isrpf_open_counts(index->tiers[static_cast<std::size_t>(t)].bucket(b), prefix));
+    return isrp_sum_open(std::move(lists));
+}
+
+std::uint32_t isrpf_count(wx7_index* index, std::string_view word) {
+    isr_ptr list = isrpf_wordlist(index, word);
+    const std::uint32_t count = !list->at_end() && list->text == word ? list->loc : 0;
+    isr_close_checked(std::move(list));
+    return count;
+}
