@@ -125,3 +125,9 @@ struct wx7_doc_info {
 // disagrees with its steps or checkpoints is wx7_abort code 0.
 int wx7_doc_lookup(wx7_index* index, std::uint32_t location, wx7_doc_info* info, unsigned char* opaque,
                    std::uint32_t size, const wx7_date_range* dates = nullptr);
+
+struct wx7_data_slot;
+
+// A writer on the three files of a free data slot: a copy of `source`'s
+// files continued by the new records, or new files when `source` is null.
+wx7_data_writer* wx7_data_writer_open_slot(const wx7_data_slot& target, const wx7_data_slot* source);

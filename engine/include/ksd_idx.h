@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Index types (first argument of IdxOpen).
 inline constexpr std::uint32_t IDX_TYPE_SEARCH = 1;
@@ -87,7 +88,8 @@ inline const char* KsdOpaqueAuthor(const KSDOPAQUEDATA* o) { return KsdOpaqueSub
 inline const char* KsdOpaqueLocation(const KSDOPAQUEDATA* o) { return KsdOpaqueAuthor(o) + o->authorLength; }
 inline const char* KsdOpaqueText(const KSDOPAQUEDATA* o) { return KsdOpaqueLocation(o) + o->locationLength; }
 
-extern "C++" {
+// String resources of the library (translated by its language module).
+inline constexpr std::uint32_t IDX_STRING_DATABASE_CORRUPT = 200;
 
 // Frame.
 void* IdxOpen(std::uint32_t type, std::uint32_t creation);
@@ -109,4 +111,6 @@ int IdxDocumentEnd(void* handle);
 int IdxMakeVisible();
 int IdxUpdate();
 
-}
+// A string resource of the library in the installation language ("" for an
+// unknown id).
+std::string IdxLoadString(std::uint32_t id);

@@ -1,0 +1,220 @@
+// The Idx layer's frame: library start-up and shut-down, opening and closing
+// an index, the existence check, the debug flag and the string resources.
+#include "IDX.h"
+
+#include <string>
+
+#include "doclist.h"
+#include "os.h"
+#include "platform/exceptions.h"
+#include "platform/library.h"
+#include "platform/named_mutex.h"
+#include "xstdio.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// The per-process library state.
+struct IdxLibrary {
+    std::unique_ptr<IdxState> state;
+    std::unique_ptr<std::int32_t> debug;
+    int sequence = 0;
+    std::unique_ptr<plat::NamedMutex> mutex;  // keeps "Idx Private Mutex" in existence
+    std::unique_ptr<plat::Library> language;
+    const char* (*strings)(unsigned id) = nullptr;
+    std::string help_file;
+    const void* search = nullptr;
+};
+
+IdxLibrary g_idx;
+
+const std::string kRegistryKey = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+
+void start_up() {
+    const std::string language = GetLanguage();
+    if (!language.empty() && language != "EN") {
+        g_idx.language = plat::Library::load("ksd_idx" + language);
+        if (g_idx.language)
+            g_idx.strings = g_idx.language->function<const char* (*)(unsigned)>("GetLangString");
+    }
+    g_idx.help_file = GetHelpFilePath();
+    g_idx.debug = std::make_unique<std::int32_t>(0);
+    g_idx.state = std::make_unique<IdxState>();
+    g_idx.mutex = plat::NamedMutex::open("Idx Private Mutex");
+    wx7_init();
+}
+
+void shut_down() {
+    if (g_idx.state && g_idx.state->doclist) wx7_doclist_release(g_idx.state->doclist);
+    g_idx.state.reset();
+    g_idx.debug.reset();
+    g_idx.mutex.reset();
+    g_idx.strings = nullptr;
+    g_idx.language.reset();
+}
+
+struct LibraryLifetime {
+    LibraryLifetime() { start_up(); }
+    ~LibraryLifetime() { shut_down(); }
+    LibraryLifetime(const LibraryLifetime&) = delete;
+    LibraryLifetime& operator=(const LibraryLifetime&) = delete;
+} g_lifetime;
+
+// Reads a directory value of the Idx key; false when missing or empty.
+bool read_location(const char* name, std::string* dir) {
+    return GetRegValue(kRegistryKey.c_str(), name, *dir) && !dir->empty();
+}
+
+std::unique_ptr<wx7_index> open_or_create_directory(const std::string& dir, std::int32_t* version) {
+    if (auto index = wx7_index_open(dir, true, version)) return index;
+    IDX_LOG("IDX", "IdxOpen: Internal error - the directory '%s' does not exist. Check the registry entries.\r\n",
+            dir.c_str());
+    IDX_LOG("IDX", "IdxOpen: Creating directory '%s'.\r\n", dir.c_str());
+    ::mkdir(dir.c_str(), 0755);
+    if (auto index = wx7_index_open(dir, true, version)) return index;
+    throw plat::FileException(plat::FileException::badPath, -1, dir);
+}
+
+}  // namespace
+
+IdxState* IdxGetState() { return g_idx.state.get(); }
+int IdxGetSequence() { return g_idx.sequence; }
+void IdxSetSequence(int value) { g_idx.sequence = value; }
+void IdxSetSearchObject(const void* search) { g_idx.search = search; }
+const char* IdxRegistryKey() { return kRegistryKey.c_str(); }
+
+void IdxSetDebug(int on) {
+    if (g_idx.debug) *g_idx.debug = on;
+}
+
+int IdxGetDebug() { return g_idx.debug ? *g_idx.debug : 0; }
+
+std::string IdxLoadString(std::uint32_t id) {
+    if (g_idx.strings)
+        if (const char* text = g_idx.strings(id)) return text;
+    if (id == IDX_STRING_DATABASE_CORRUPT)
+        return "DATABASE CORRUPT, UNABLE TO COMPLETE THE SEARCH\r\n\r\nOrvane Search can not close the "
+               "database.\r\nThe indexing application will now exit.";
+    return "";
+}
+
+void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
+    IdxState* state = g_idx.state.get();
+    if (!state) return nullptr;
+    IdxLoadCharTables();
+    state->last_error = 0;
+    std::string dir;
+    if (type == IDX_TYPE_SEARCH) {
+        if (creation == IDX_OPEN_EXISTING) {
+            if (state->doclist) wx7_doclist_release(state->doclist);
+            state->doclist = nullptr;
+            state->index.reset();
+            return IdxPlaceholderHandle();
+        }
+        if (creation != IDX_OPEN_SEARCH) {
+            IDX_LOG("IDX", "IdxOpen: Internal error - incorrect parameters. You want to use a search index but not "
+                           "open the existing index.\r\n");
+            return nullptr;
+        }
+        if (!read_location(IDX_REG_SEARCH_LOCATION, &dir)) {
+            IDX_LOG("IDX", "IdxOpen: Could not open the Personal Orvane searchable database.  Check your registry.\r\n");
+            return nullptr;
+        }
+    } else if (type == IDX_TYPE_INDEX) {
+        state->pending = 0;
+        if (creation != IDX_CREATE_NEW && creation != IDX_CREATE_ALWAYS && creation != IDX_OPEN_EXISTING &&
+            creation != IDX_OPEN_ALWAYS) {
+            IDX_LOG("IDX", "IdxOpen: Internal error - incorrect parameters. You tried to open an index with a "
+                           "incorrect creation type. Only four creation types exist.\r\n");
+            return nullptr;
+        }
+        if (!read_location(IDX_REG_INDEX_LOCATION, &dir)) {
+            IDX_LOG("IDX", "IdxOpen: Could not open the Personal Orvane index database.  Check your registry.\r\n");
+            return nullptr;
+        }
+    } else {
+        IDX_LOG("IDX", "IdxOpen: Internal error - incorrect parameters. You tried to open an incorrect index type. "
+                       "Only two index types exist.\r\n");
+        return nullptr;
+    }
+
+    // A second open replaces the first: its pending documents are committed.
+    if (state->index) IdxClose(state);
+
+    std::int32_t version = 0;
+    std::unique_ptr<wx7_index> index = open_or_create_directory(dir, &version);
+    if (creation == IDX_CREATE_NEW && version > 0) {
+        IDX_LOG("IDX", "IdxOpen: Could not create new database in '%s' - one already exists.\r\n", dir.c_str());
+        return nullptr;
+    }
+    if (creation == IDX_CREATE_ALWAYS && version > 0) {
+        // The backup goes first so that nothing can bring the old dataset back.
+        wx7_os_delete(wx7_index_dataset_path(dir) + WX7_DATASET_OLD);
+        wx7_index_destroy(std::move(index));
+        index = wx7_index_open(dir, true, &version);
+        if (!index) throw plat::FileException(plat::FileException::badPath, -1, dir);
+        if (version > 0) {  // the old parameter file could not be deleted
+            IDX_LOG("IDX", "IdxOpen: Could not create new database in '%s' - one already exists.\r\n", dir.c_str());
+            return nullptr;
+        }
+    }
+    if (type == IDX_TYPE_SEARCH) {
+        if (version == 0) {
+            state->location = 0;
+            state->last_error = IDX_E_NOINDEX;
+            return nullptr;
+        }
+        wx7_index_mode(index.get(), WX7_MODE_SEARCH);
+    } else if (version == 0) {
+        wx7_index_mode(index.get(), WX7_MODE_INCREMENTAL);
+    }
+    state->index = std::move(index);
+    state->version = version;
+    state->doclist = nullptr;
+    state->location = -1;
+    g_idx.sequence = 1;
+    return state;
+}
+
+int IdxClose(void* handle) {
+    IdxState* state = g_idx.state.get();
+    if (g_idx.sequence != 1) IDX_LOG_ALWAYS("IDX", "ERROR: Missing call to enddoc. (state=%d).", g_idx.sequence);
+    if (handle == IdxPlaceholderHandle()) return 1;
+    if (!state || (handle != state && (handle == nullptr || handle != g_idx.search))) {
+        IDX_LOG("IDX", "IdxClose: Internal error - couldn't make the pending set visible.\r\n");
+        return 0;
+    }
+    if (!state->index) {
+        // Nothing open (a search index opened as placeholder, or closed already).
+        g_idx.sequence = 0;
+        return 1;
+    }
+    if (!IdxMakeStable(true)) return 0;
+    if (state->doclist) {
+        wx7_doclist_release(state->doclist);
+        state->doclist = nullptr;
+    }
+    wx7_index_close(std::move(state->index));
+    state->location = 0;
+    g_idx.sequence = 0;
+    return 1;
+}
+
+int IdxIndexExists() {
+    void* lock = IdxLock();
+    if (!lock) return 0;
+    int exists = 0;
+    std::string dir;
+    if (!read_location(IDX_REG_SEARCH_LOCATION, &dir)) {
+        IDX_LOG("IDX", "IdxIndexExists: Registry key is invalid.\r\n");
+    } else {
+        std::int32_t version = 0;
+        if (auto index = wx7_index_open(dir, true, &version)) {
+            wx7_index_close(std::move(index));
+            exists = version != 0;
+        }
+    }
+    if (!IdxUnlock(lock)) IDX_LOG("IDX", "IdxIndexExists: Could not perform unlock.\r\n");
+    return exists;
+}
