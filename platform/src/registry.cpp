@@ -256,21 +256,30 @@ std::uint32_t read_key(HKEY handle, Snapshot* snapshot, const hive::Key** key) {
     return *key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// Looks up the key path `sub` below `parent`: *names receives its names and
+// *exists whether the key is there.
+std::uint32_t look_up(HKEY parent, std::string_view sub, HKEY* out, std::vector<std::string>* names, bool* exists) {
+    if (!out) return ERROR_INVALID_PARAMETER;
+    if (!split(sub, names)) return ERROR_BAD_PATHNAME;
+    Snapshot snapshot;
+    const hive::Key* parent_key = nullptr;
+    std::uint32_t status = read_key(parent, &snapshot, &parent_key);
+    if (status == ERROR_SUCCESS) *exists = walk(parent_key, *names) != nullptr;
+    return status;
+}
+
 }  // namespace
 
 HKEY const HKEY_LOCAL_MACHINE = &machine_root;
 HKEY const HKEY_CURRENT_USER = &user_root;
 
 std::uint32_t reg_create_key(HKEY parent, std::string_view sub, HKEY* out, std::uint32_t* disposition) {
-    if (!out) return ERROR_INVALID_PARAMETER;
     std::vector<std::string> names;
-    if (!split(sub, &names)) return ERROR_BAD_PATHNAME;
-    Snapshot snapshot;
-    const hive::Key* parent_key = nullptr;
-    std::uint32_t status = read_key(parent, &snapshot, &parent_key);
+    bool exists = false;
+    std::uint32_t status = look_up(parent, sub, out, &names, &exists);
     if (status != ERROR_SUCCESS) return status;
     std::uint32_t outcome = REG_OPENED_EXISTING_KEY;
-    if (!walk(parent_key, names)) {
+    if (!exists) {
         std::vector<std::string> parent_names = names_of(*parent);
         status = modify(*parent, [&](hive::Key& root, bool* changed) {
             hive::Key* key = walk(&root, parent_names);
@@ -295,14 +304,11 @@ std::uint32_t reg_create_key(HKEY parent, std::string_view sub, HKEY* out, std::
 }
 
 std::uint32_t reg_open_key(HKEY parent, std::string_view sub, HKEY* out) {
-    if (!out) return ERROR_INVALID_PARAMETER;
     std::vector<std::string> names;
-    if (!split(sub, &names)) return ERROR_BAD_PATHNAME;
-    Snapshot snapshot;
-    const hive::Key* parent_key = nullptr;
-    std::uint32_t status = read_key(parent, &snapshot, &parent_key);
+    bool exists = false;
+    std::uint32_t status = look_up(parent, sub, out, &names, &exists);
     if (status != ERROR_SUCCESS) return status;
-    if (!walk(parent_key, names)) return ERROR_FILE_NOT_FOUND;
+    if (!exists) return ERROR_FILE_NOT_FOUND;
     *out = new_handle(*parent, join(parent->path, names));
     return ERROR_SUCCESS;
 }
