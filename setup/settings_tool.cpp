@@ -227,14 +227,19 @@ bool read_stream(std::istream& in, std::string* text) {
     return !in.bad();
 }
 
+// Reads the tree below an existing key.
+std::uint32_t read_subtree(HKEY root, std::string_view key, plat::hive::Key& tree) {
+    Key open;
+    if (const auto status = open.open(root, key)) return status;
+    return read_tree(open.get(), tree);
+}
+
 }  // namespace
 
 std::uint32_t show_tree(HKEY root, std::string_view key, std::string* text) {
     key = trimmed(key);
-    Key open;
     plat::hive::Key tree;
-    std::uint32_t status = 0;
-    if ((status = open.open(root, key)) || (status = read_tree(open.get(), tree))) return status;
+    if (const auto status = read_subtree(root, key, tree)) return status;
     text->clear();
     display_tree(tree, key.empty() ? "" : display(key), 0, *text);
     return plat::ERROR_SUCCESS;
@@ -242,10 +247,8 @@ std::uint32_t show_tree(HKEY root, std::string_view key, std::string* text) {
 
 std::uint32_t export_tree(HKEY root, std::string_view key, std::string* text) {
     key = trimmed(key);
-    Key open;
     plat::hive::Key tree;
-    std::uint32_t status = 0;
-    if ((status = open.open(root, key)) || (status = read_tree(open.get(), tree))) return status;
+    if (const auto status = read_subtree(root, key, tree)) return status;
     // The tree goes under its full path, so that an import puts it back
     // where it was.
     const std::vector<std::string> names = split_path(key);
