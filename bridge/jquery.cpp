@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brlink_state.h"
+#include "jquery.h"
 #include "ksd_agent.h"
 #include "ksd_brlink.h"
 #include "ksd_cmn.h"
@@ -37,17 +38,11 @@ constexpr std::string_view kSourceField = "ksda:";
 
 // The one search of the library, guarded by the search section.
 struct SearchState {
-    std::string query;
-    std::string ranking;
-    int first = 0;
-    int count = 0;
-    std::string date0;
-    std::string date1;
+    SearchRequest request;
     void* handle = nullptr;
     int last = -1;
     int next = 0;
     std::uint32_t total = 0;
-    bool countsOnly = false;
     std::string response;
 };
 
@@ -69,8 +64,11 @@ std::string_view TrimLeft(std::string_view text) {
     return start == std::string_view::npos ? std::string_view{} : text.substr(start);
 }
 
-std::uint32_t ReadRequest(std::string_view request, int count, SearchState& search) {
-    search = SearchState{};
+}  // namespace
+
+std::uint32_t ReadRequest(std::string_view request, int count, SearchRequest* out) {
+    SearchRequest& search = *out;
+    search = SearchRequest{};
     search.count = count < 0 || count > kMostResults ? kMostResults : count;
     request = TrimLeft(request);
     if (request.starts_with('?')) request.remove_prefix(1);
@@ -126,8 +124,6 @@ std::uint32_t ReadRequest(std::string_view request, int count, SearchState& sear
                       search.ranking.c_str());
     return 0;
 }
-
-}  // namespace
 
 namespace {
 
@@ -239,10 +235,10 @@ bool AppendResults(SearchState& search, int count) {
 // Runs the search and writes the counts and the ranking terms. False when
 // it failed (the response is then an "error=" line and nothing is open).
 bool StartSearch(SearchState& search) {
-    search.response.reserve(static_cast<std::size_t>(search.count) * kFirstRecordSize);
+    search.response.reserve(static_cast<std::size_t>(search.request.count) * kFirstRecordSize);
     void* handle = nullptr;
     std::uint32_t total = 0;
-    std::uint32_t code = IdxStartSearch(&handle, search.query.c_str(), search.ranking.c_str(), &total);
+    std::uint32_t code = IdxStartSearch(&handle, search.request.query.c_str(), search.request.ranking.c_str(), &total);
     if (code == 0 && total == 0) {
         IdxEndSearch(handle);
         code = plat::ERROR_NO_DATA;
@@ -253,13 +249,13 @@ bool StartSearch(SearchState& search) {
     }
     search.handle = handle;
     search.total = total;
-    search.last = std::min({static_cast<long long>(search.first) + search.count, static_cast<long long>(total),
+    search.last = std::min({static_cast<long long>(search.request.first) + search.request.count, static_cast<long long>(total),
                             static_cast<long long>(kMostResults)}) - 1;
-    search.next = search.first;
-    search.response += "docs=" + std::to_string(search.first + 1) + " " + std::to_string(search.last + 1) + " " +
+    search.next = search.request.first;
+    search.response += "docs=" + std::to_string(search.request.first + 1) + " " + std::to_string(search.last + 1) + " " +
                        std::to_string(total) + "\n";
 
-    if (search.countsOnly || search.ranking.empty()) return true;
+    if (search.request.countsOnly || search.request.ranking.empty()) return true;
     std::vector<IDXHITWORDSSTRUCT> terms(kFirstTermCount);
     std::uint32_t count = 0;
     code = IdxSearchEnumHitWords(handle, terms.data(), terms.size(), &count);
@@ -309,12 +305,15 @@ extern "C" char* submitQuery(const char* request, int count) {
     std::lock_guard section(Bridge().searchSection);
     EndOpenSearch();
     SearchState search;
-    if (const std::uint32_t code = ReadRequest(request ? request : "", count, search)) return HandOut(ErrorLine(code));
+    if (const std::uint32_t code = ReadRequest(request ? request : "", count, &search.request))
+        return HandOut(ErrorLine(code));
     if (StartSearch(search)) {
-        if (!search.countsOnly && !EndsWithError(search.response)) AppendResults(search, search.count);
+        if (!search.request.countsOnly && !EndsWithError(search.response)) AppendResults(search, search.request.count);
         const bool failed = EndsWithError(search.response);
+        std::string response = std::move(search.response);
         const std::uint32_t code = EndSearch(search);
-        if (code != 0 && !failed) return HandOut(search.response + ErrorLine(EndCode(code)));
+        if (code != 0 && !failed) response += ErrorLine(EndCode(code));
+        return HandOut(response);
     }
     return HandOut(search.response);
 }
@@ -324,7 +323,7 @@ extern "C" char* startSearch(const char* request, int count) {
     bridge.searchSection.lock();  // kept while the search stays open
     EndOpenSearch();
     std::string response;
-    if (const std::uint32_t code = ReadRequest(request ? request : "", count, g_search)) {
+    if (const std::uint32_t code = ReadRequest(request ? request : "", count, &g_search.request)) {
         response = ErrorLine(code);
     } else if (StartSearch(g_search)) {
         response = std::move(g_search.response);
@@ -340,8 +339,7 @@ extern "C" char* startSearch(const char* request, int count) {
 
 extern "C" char* getNextResult(int count) {
     std::lock_guard section(Bridge().searchSection);
-    if (!g_search.handle || g_search.countsOnly || g_search.total == 0) return HandOut("");
-    g_search.response.clear();
+    if (!g_search.handle || g_search.request.countsOnly || g_search.total == 0) return HandOut("");
     AppendResults(g_search, count);
     std::string response = std::move(g_search.response);
     g_search.response.clear();

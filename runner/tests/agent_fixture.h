@@ -1,5 +1,6 @@
 // Tests that need agents: registering an agent library in the test's
-// settings home, and object strings for the test agent (test_agent.cpp).
+// settings home, object strings for the test agent (test_agent.cpp), and a
+// stand-in for the programs the system starts.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,10 @@
 
 namespace testsupport {
 
-// Path of the test agent plug-in (set by the build).
+// Paths of the test agent plug-in and of the stand-in program that records
+// its arguments (record_args.cpp), set by the build.
 inline std::string test_agent_path() { return ORVANE_TEST_AGENT; }
+inline std::string record_args_path() { return ORVANE_RECORD_ARGS; }
 
 inline void register_agent(const std::string& keyName, std::uint32_t type, const std::string& library,
                            std::uint32_t enable = 1) {

@@ -84,6 +84,27 @@ TEST_F(Runner, RunsTheObjectThroughItsAgent) {
     EXPECT_EQ(Boxes(), "");
 }
 
+TEST_F(Runner, FileObjectOpensInTheUsersApplication) {
+    const std::string document = home_.path("report.txt");
+    testsupport::write_file(document, "text");
+    const std::string record = home_.path("opened.txt");
+    setenv("ORVANE_OPENER", testsupport::record_args_path().c_str(), 1);
+    setenv("ORVANE_RECORD", record.c_str(), 1);
+    testsupport::register_agent("Documents", 0, "ksd_file");
+
+    EXPECT_EQ(Run({testsupport::object_string(0, document)}), 0);
+    EXPECT_EQ(testsupport::read_file(record), document + "\ncontent:text\n");
+    EXPECT_EQ(Boxes(), "");
+
+    // A file gone since indexing: the agent's error, as the system's text.
+    EXPECT_EQ(Run({testsupport::object_string(0, home_.path("gone.txt"))}), 0);
+    std::string text;
+    ASSERT_EQ(GetSystemErrorString(2, &text), 0);
+    EXPECT_NE(Boxes().find(text.substr(0, text.find_first_of("\r\n"))), std::string::npos) << Boxes();
+    unsetenv("ORVANE_OPENER");
+    unsetenv("ORVANE_RECORD");
+}
+
 TEST_F(Runner, AgentErrorIsShownAsTheSystemText) {
     EXPECT_EQ(Run({testsupport::object_string(kTestType, "fail:2")}), 0);
     std::string text;

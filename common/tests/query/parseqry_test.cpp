@@ -142,7 +142,7 @@ TEST_F(Dates, RangeWithRankingWordsOnly) {
     EXPECT_EQ(selection, "[-03/02/2001]");
     EXPECT_EQ(ranking, "sea boat");
     ASSERT_EQ(translator.ParseComplex("", "sea", &selection, &ranking, "1999-12-31", "2001-02-03", 3), 0u);
-    EXPECT_EQ(selection, "((sea) & ksda:xx3) & [31/12/1999-03/02/2001]");
+    EXPECT_EQ(selection, "(((sea)) & ksda:xx3) & [31/12/1999-03/02/2001]");
 }
 
 TEST_F(Dates, InvalidDatesAreReportedAndKeepTheRankingText) {

@@ -1,0 +1,146 @@
+// ksd_query as a process: its output, exit codes and messages.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "agent_fixture.h"
+#include "index_builder.h"
+#include "temp_home.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class Query : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        testsupport::register_agent("Test", 4, testsupport::test_agent_path());
+    }
+
+    void Index() {
+        std::vector<testsupport::IndexDocument> documents;
+        documents.push_back({4, "ran:" + home_.path("ran.txt"), "Caf\xe9 notes", "", "", "/docs/caf\xe9.txt", "",
+                             "coffee beans roast", 0});
+        documents.push_back({4, "text:x", "Tea notes", "", "", "/docs/tea.txt", "", "tea leaves roast", 0});
+        ASSERT_TRUE(testsupport::BuildIndex(home_.path("index"), documents));
+    }
+
+    // Runs ksd_query with `args`; standard output and error go to files.
+    Outcome Run(std::vector<std::string> args) {
+        const std::string out = home_.path("out.txt");
+        const std::string err = home_.path("err.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string program = testsupport::app_dir() + "/ksd_query";
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Outcome outcome;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        outcome.out = testsupport::read_file(out);
+        outcome.err = testsupport::read_file(err);
+        return outcome;
+    }
+
+    testsupport::TempHome home_;
+};
+
+TEST_F(Query, PrintsARankedTableInUtf8) {
+    Index();
+    const Outcome outcome = Run({"roast"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Title"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Caf\xc3\xa9 notes"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("/docs/caf\xc3\xa9.txt"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Tea notes"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Results 1-2 of 2."), std::string::npos) << outcome.out;
+}
+
+TEST_F(Query, RawPrintsTheBridgeLines) {
+    Index();
+    const Outcome outcome = Run({"--raw", "--count", "1", "+coffee"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("docs=1 1 1\nterm=y ")) << outcome.out;
+    EXPECT_NE(outcome.out.find("\ntitle=Caf\xe9 notes\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nobjectid="), std::string::npos);
+}
+
+TEST_F(Query, ExitCodesTellMatchNoMatchAndErrors) {
+    Index();
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;  // in standard output (code 1) or error (code 2)
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"zebra"}, 1, "No documents match the query."},
+             {{"--what", "mail", "roast"}, 1, "No documents match the query."},
+             {{"--raw", "zebra"}, 1, "error=-536608232"},
+             {{"abc", "ab*"}, 2, "the query is malformed"},
+             {{"--from", "not-a-date", "roast"}, 2, "the --from date is not a date"},
+             {{"--from", "1&what=mail", "roast"}, 2, "is not a date"},
+             {{}, 2, "no query given"},
+             {{"--count", "500", "roast"}, 2, "--count takes a number from 0 to 200"},
+             {{"--frobnicate", "roast"}, 2, "unknown option --frobnicate"},
+         }) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.code, c.code) << c.message;
+        EXPECT_NE((c.code == 1 ? outcome.out : outcome.err).find(c.message), std::string::npos)
+            << outcome.out << outcome.err;
+    }
+}
+
+TEST_F(Query, AmpersandInTheQueryStaysInTheQuery) {
+    Index();
+    // "&what=mail" must not turn into a source restriction (which would
+    // match nothing): it stays a ranking phrase.
+    const Outcome outcome = Run({"--raw", "+roast", "&what=mail"});
+    EXPECT_EQ(outcome.code, 0) << outcome.out << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("docs=1 2 2\n")) << outcome.out;
+}
+
+TEST_F(Query, WithoutAnIndexSaysHowToGetOne) {
+    const Outcome outcome = Run({"roast"});
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find("there is no index to search yet"), std::string::npos) << outcome.err;
+}
+
+TEST_F(Query, OpenRunsTheNthResultThroughTheRunner) {
+    Index();
+    const Outcome outcome = Run({"--open", "1", "coffee"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Opening Caf\xc3\xa9 notes"), std::string::npos) << outcome.out;
+    bool ran = false;
+    for (int i = 0; i < 6000 && !ran; ++i) {
+        ran = testsupport::read_file(home_.path("ran.txt")) == "ran\n";
+        if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ran);
+    const Outcome beyond = Run({"--open", "5", "coffee"});
+    EXPECT_EQ(beyond.code, 2);
+    EXPECT_NE(beyond.err.find("there is no result 5"), std::string::npos) << beyond.err;
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The quick viewer: a file's text through the conversion kit, and the
+// search line's highlighting.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "document_text.h"
+#include "qt_application.h"
+#include "temp_home.h"
+#include "viewer_window.h"
+
+namespace {
+
+TEST(DocumentText, PlainAndMarkedUpFiles) {
+    testsupport::TempHome home;
+    testsupport::write_file(home.path("note.txt"), "Caf\xc3\xa9 au lait\nsecond line\n");
+    testsupport::write_file(home.path("page.html"),
+                            "<html><head><title>T</title></head><body><p>Hello <b>bold</b> world</p></body></html>");
+
+    const DocumentText note = ReadDocumentText(home.path("note.txt"));
+    ASSERT_EQ(note.result, 0);
+    EXPECT_NE(note.text.find("Caf\xe9 au lait"), std::string::npos) << note.text;
+    EXPECT_NE(note.text.find("second line"), std::string::npos);
+
+    const DocumentText page = ReadDocumentText(home.path("page.html"));
+    ASSERT_EQ(page.result, 0);
+    EXPECT_NE(page.text.find("world"), std::string::npos) << page.text;
+    EXPECT_EQ(page.text.find("<b>"), std::string::npos) << page.text;
+}
+
+TEST(DocumentText, MissingFileIsReported) {
+    testsupport::TempHome home;
+    const DocumentText missing = ReadDocumentText(home.path("absent.txt"));
+    EXPECT_LT(missing.result, 0);
+    EXPECT_EQ(DescribeFailure(missing.result), "No such file or directory");
+}
+
+TEST(Viewer, HighlightsEveryMatchAsTheUserTypes) {
+    ViewerWindow window("t", "The fox and the Fox.\nfoxes run; the end");
+    EXPECT_TRUE(window.textView()->isReadOnly());
+
+    QTest::keyClicks(window.searchLine(), "fo");
+    EXPECT_EQ(window.textView()->extraSelections().size(), 3);
+    EXPECT_EQ(window.matchLabel()->text(), "3 matches");
+
+    QTest::keyClicks(window.searchLine(), "xes");
+    EXPECT_EQ(window.textView()->extraSelections().size(), 1);
+    EXPECT_EQ(window.matchLabel()->text(), "1 match");
+    EXPECT_EQ(window.textView()->textCursor().position(), 21);
+
+    QTest::keyClicks(window.searchLine(), "q");
+    EXPECT_TRUE(window.textView()->extraSelections().isEmpty());
+    EXPECT_EQ(window.matchLabel()->text(), "No match");
+
+    window.searchLine()->clear();
+    EXPECT_TRUE(window.textView()->extraSelections().isEmpty());
+    EXPECT_EQ(window.matchLabel()->text(), "");
+}
+
+TEST(Viewer, EnterMovesToTheNextMatchAndWraps) {
+    ViewerWindow window("t", "ab ab ab");
+    QTest::keyClicks(window.searchLine(), "ab");
+    EXPECT_EQ(window.textView()->textCursor().position(), 0);
+    QTest::keyClick(window.searchLine(), Qt::Key_Return);
+    EXPECT_EQ(window.textView()->textCursor().position(), 3);
+    QTest::keyClick(window.searchLine(), Qt::Key_Return);
+    QTest::keyClick(window.searchLine(), Qt::Key_Return);
+    EXPECT_EQ(window.textView()->textCursor().position(), 0);
+    window.showNextMatch(true);
+    EXPECT_EQ(window.textView()->textCursor().position(), 6);
+}
+
+}  // namespace
