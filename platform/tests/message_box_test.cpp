@@ -1,4 +1,5 @@
 #include "platform/message_box.h"
+#include "platform/process.h"
 
 #include "temp_home.h"
 
@@ -63,4 +64,17 @@ TEST(MessageBox, InstalledHandlerReplacesTheDefault) {
     RecorderEnvironment environment(home.path("boxes.txt"));
     EXPECT_EQ(message_box("text", "caption", MB_OK), IDOK);
     EXPECT_NE(testsupport::read_file(home.path("boxes.txt")), "");
+}
+
+TEST(MessageBox, RecorderReachesChildProcesses) {
+    testsupport::TempHome home;
+    std::string record = home.path("boxes.txt");
+    RecorderEnvironment environment(record);
+    setenv("ORVANE_MSGBOX_ANSWER", "7", 1);
+    auto child = spawn_program(PLATFORM_TEST_HELPER, {"msgbox", "Stop the indexer?"});
+    ASSERT_TRUE(child);
+    int code = 0;
+    ASSERT_TRUE(child->wait(30000, &code));
+    EXPECT_EQ(code, IDNO);
+    EXPECT_EQ(testsupport::read_file(record), "helper\t36\tStop the indexer?\n");
 }

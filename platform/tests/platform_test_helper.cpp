@@ -11,8 +11,10 @@
 //                         registers a window, creates MARKER; with HOW "serve"
 //                         answers WM_APP+1 with wParam + lParam until WM_CLOSE,
 //                         with HOW "die" ends at once without unregistering
+//   msgbox TEXT           shows a Yes/No box, exits with the button chosen
 //   sleep MS              sleeps, then exits 0
 //   exit CODE             exits with CODE
+#include "platform/message_box.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/shared_memory.h"
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     if (mode == "reg-write" && argc == 4) return registry_writer(argv[2], std::atoi(argv[3]));
     if (mode == "reg-loop") return registry_loop();
     if (mode == "window" && argc == 5) return window(argv[2], argv[3], argv[4]);
+    if (mode == "msgbox" && argc == 3) return message_box(argv[2], "helper", MB_YESNO | MB_ICONQUESTION);
     if (mode == "echo" && argc == 3) return echo(std::atoi(argv[2]));
     if (mode == "mutex" && argc == 5) return mutex_holder(argv[2], argv[3], argv[4]);
     if (mode == "sleep" && argc == 3) {
