@@ -152,8 +152,8 @@ void CLogFile::RefreshDateAndTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local)) return;
-    date_ = plat::utf8_to_cp1252(plat::format_short_date(local));
-    time_ = plat::utf8_to_cp1252(plat::format_time(local));
+    date_ = plat::format_short_date(local);
+    time_ = plat::format_time(local);
 }
 
 void CLogFile::BannerLine(const char* format, ...) {
