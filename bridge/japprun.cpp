@@ -16,6 +16,7 @@
 #include "ksd_brlink.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
+#include "platform/codepage.h"
 #include "platform/home.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -113,7 +114,9 @@ Found FindFileToShow(std::uint32_t type, const OBJECT_HANDLE* object, std::strin
         const READ_VECTORS* read = &agents.entries[index].vectors->read;
         const std::intptr_t io = rIoConnect(object, read);
         if (io == AGENT_INVALID_HANDLE) return;
-        *file = type == kFileAgentType ? LocationOf(reinterpret_cast<void*>(io))
+        // A file's location is a Windows-1252 text; the viewer needs the
+        // file-system name.
+        *file = type == kFileAgentType ? plat::cp1252_to_utf8(LocationOf(reinterpret_cast<void*>(io)))
                                        : CopyToTemporary(reinterpret_cast<void*>(io));
         rIoCloseObject(reinterpret_cast<void*>(io));
         if (!file->empty()) found = Found::file;
