@@ -2,7 +2,6 @@
 #include "platform/shared_memory.h"
 
 #include "platform/errors.h"
-#include "platform/exceptions.h"
 #include "platform/home.h"
 #include "platform/named_mutex.h"
 
@@ -66,13 +65,7 @@ std::unique_ptr<SharedMemory> SharedMemory::create(std::string_view name, std::s
         set_error(error, ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string object;
-    try {
-        object = object_name(name);
-    } catch (const FileException&) {
-        set_error(error, ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    std::string object = object_name(name);
     int fd = open_object(object, error);
     if (fd < 0) return nullptr;
     struct stat info;

@@ -1,3 +1,4 @@
+#include "platform/exceptions.h"
 #include "platform/home.h"
 
 #include "temp_home.h"
@@ -67,6 +68,30 @@ TEST(Home, RuntimeDirectoryIsPrivateAndDistinctPerHome) {
     setenv("ORVANE_HOME", spelled.c_str(), 1);
     EXPECT_EQ(runtime_dir(), first_dir);
     EXPECT_EQ(object_name("Idx Private Mutex"), first_object);
+}
+
+TEST(Home, RuntimeDirectoryMustBeOursAlone) {
+    testsupport::TempHome home;
+    std::string run = home.path("run");
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    std::string dir = runtime_dir();
+    EXPECT_EQ(dir.rfind(run + "/orv-", 0), 0u);
+    EXPECT_EQ(mode_of(run), 0700u);  // narrowed
+
+    // A symlink planted where the home's directory belongs is refused.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(home.path("elsewhere"));
+    std::filesystem::create_directory_symlink(home.path("elsewhere"), dir);
+    EXPECT_THROW(runtime_dir(), FileException);
+
+    // A runtime base that is a symlink is not used at all.
+    std::filesystem::create_directory_symlink(run, home.path("run-link"));
+    setenv("XDG_RUNTIME_DIR", home.path("run-link").c_str(), 1);
+    EXPECT_EQ(runtime_dir().rfind("/tmp/orvane-", 0), 0u);
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(Home, ObjectNamesAreSafeAndDistinct) {

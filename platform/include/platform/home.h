@@ -15,6 +15,8 @@ std::string orvane_home();
 // Directory of the run-time objects of this home (lock files of named
 // mutexes, window sockets): short enough for Unix socket paths, private to
 // the user, and distinct for every home. Created (mode 0700) when missing.
+// Throws FileException (accessDenied) when a directory of that name exists
+// but is not ours alone: files planted there could not be trusted.
 std::string runtime_dir();
 
 // A name for a system-wide object (POSIX shared memory or semaphore) that is
