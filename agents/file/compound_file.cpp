@@ -116,10 +116,12 @@ bool CompoundFile::chain(const std::vector<std::uint32_t>& table, std::uint32_t 
     sectors->clear();
     const std::uint64_t needed = length == kWhole ? kWhole : (length + unit - 1) / unit;
     std::uint32_t current = start;
+    std::vector<bool> used(table.size(), false);
     while (sectors->size() < needed) {
         if (current == kEndOfChain) return length == kWhole;
-        // A chain can hold every entry of its table at most once.
-        if (current >= table.size() || sectors->size() >= table.size()) return false;
+        // A chain that comes back to one of its sectors is broken.
+        if (current >= table.size() || used[current]) return false;
+        used[current] = true;
         sectors->push_back(current);
         current = table[current];
     }
