@@ -17,7 +17,6 @@
 #include "ksd_idx.h"
 #include "ksd_idxquery.h"
 #include "ksd_parseqry.h"
-#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/locale_time.h"
 
@@ -170,7 +169,7 @@ std::string FormatDate(std::int32_t seconds) {
     const std::time_t time = seconds;
     std::tm local{};
     if (!localtime_r(&time, &local)) return {};
-    return plat::utf8_to_cp1252(plat::format_short_date(local));
+    return plat::format_short_date(local);
 }
 
 // Writes the lines of one fetched result; false when the record does not

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ksd_words.h"
-#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/locale_time.h"
 
@@ -260,7 +259,7 @@ void CParseQuery::SearchOnlyOneSource(std::string& selection, const std::string&
 bool CParseQuery::CheckDate(std::string& date) {
     if (date.empty()) return true;
     std::tm day{};
-    if (!plat::parse_date(plat::cp1252_to_utf8(date), &day)) return false;
+    if (!plat::parse_date(date, &day)) return false;
     char text[32];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d", day.tm_mday, day.tm_mon + 1, day.tm_year + 1900);
     date = text;
