@@ -2,6 +2,7 @@
 // records, steps and checkpoints, location maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
