@@ -188,6 +188,7 @@ constexpr const char* kUsage =
 // store or a file refused.
 int refused(std::ostream& err, const std::string& what, std::uint32_t status, const std::string& problem = {}) {
     std::string reason = problem;
+    if (reason.empty() && status == plat::ERROR_FILE_NOT_FOUND) reason = "not found";
     if (reason.empty() && !plat::system_error_text(status, &reason)) reason = "error " + std::to_string(status);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
         reason.pop_back();

@@ -114,7 +114,7 @@ TEST_F(SettingsTool, DeleteValuesAndKeys) {
     EXPECT_EQ(ksd_reg({"show", kKey + "\\A"}).code, 1);
     const Outcome missing = ksd_reg({"delete", kKey + "\\A"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_NE(missing.err.find("cannot delete"), std::string::npos);
+    EXPECT_NE(missing.err.find("cannot delete \"" + kKey + "\\A\": not found"), std::string::npos) << missing.err;
 }
 
 TEST_F(SettingsTool, BadUsageIsRefusedWithExitCodeTwo) {
