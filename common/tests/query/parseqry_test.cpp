@@ -5,7 +5,9 @@
 #include <clocale>
 #include <string>
 
+#include "agent_fixture.h"
 #include "ksd_parseqry.h"
+#include "temp_home.h"
 
 namespace {
 
@@ -164,6 +166,26 @@ TEST(JoinQueryTerms, TermsArePhrasesOrRunsOfNonBlanks) {
     EXPECT_EQ(JoinQueryTerms("\"open", "(", " & ", ")"), "(\"open)");
     EXPECT_EQ(JoinQueryTerms("   ", "(", " & ", ")"), "   ");
     EXPECT_EQ(JoinQueryTerms("", "(", " & ", ")"), "");
+}
+
+TEST(Fields, KnownFieldsAreTheLoadedAgentsAttributeNames) {
+    testsupport::TempHome home;
+    testsupport::register_agent("Test", 4, testsupport::test_agent_path());
+    testsupport::register_agent("Again", 5, testsupport::test_agent_path());
+    testsupport::register_agent("Off", 6, "no_such_agent", 0);
+    CAgent agents;
+    agents.Load();
+    CParseQuery translator(&agents);
+    EXPECT_EQ(translator.Create(nullptr), 0);
+
+    // The agent reports "Title", "colour" and "location": lower-cased.
+    std::string selection;
+    std::string ranking;
+    ASSERT_EQ(translator.ParseSimple("colour:red title:x Title:y -location:z author:w", &selection, &ranking,
+                                     AGENT_TYPE_ALL),
+              0u);
+    EXPECT_EQ(selection, "colour:red & title:x & !location:z");
+    EXPECT_EQ(ranking, "\"Title y\" \"author w\"");
 }
 
 TEST(FieldList, FirstMatchByExactName) {
