@@ -1,0 +1,192 @@
+// The document and text handles of the kit: DA* and TA* calls.
+#include <magic.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "conversion.h"
+#include "converters.h"
+#include "convkit.h"
+#include "format.h"
+#include "object_reader.h"
+
+namespace {
+
+struct Document {
+    void* io = nullptr;  // the input object; closed with the document
+    std::string bytes;
+    bool truncated = false;
+    convkit::Format format = convkit::Format::unknown;
+    std::uint16_t fallback = DA_FORMAT_NONE;
+};
+
+struct Text {
+    DAHANDLE document;
+    std::string text;
+    std::size_t position = 0;
+};
+
+// The state between DAInit and the last DADeInit. Documents and texts are
+// looked up by handle, so a handle that is stale or made up is refused
+// rather than followed.
+struct Kit {
+    std::mutex lock;
+    int users = 0;
+    magic_t magic = nullptr;  // null when libmagic has no database
+    std::intptr_t last_handle = 0;
+    std::map<DAHANDLE, std::unique_ptr<Document>> documents;
+    std::map<TAHANDLE, std::unique_ptr<Text>> texts;
+};
+
+Kit& kit() {
+    static Kit state;
+    return state;
+}
+
+Document* find_document(Kit& k, DAHANDLE handle) {
+    auto found = k.documents.find(handle);
+    return found == k.documents.end() ? nullptr : found->second.get();
+}
+
+Text* find_text(Kit& k, TAHANDLE handle) {
+    auto found = k.texts.find(handle);
+    return found == k.texts.end() ? nullptr : found->second.get();
+}
+
+std::int32_t read_piece(TAHANDLE handle, unsigned char* buffer, std::uint32_t size, std::uint32_t* count, bool first) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    Text* text = find_text(k, handle);
+    if (!text) return DA_ERR_BAD_HANDLE;
+    if (!count || (!buffer && size > 0)) return DA_ERR_BAD_ARGUMENT;
+    if (first) text->position = 0;
+    std::size_t n = std::min<std::size_t>(size, text->text.size() - text->position);
+    if (n > 0) std::memcpy(buffer, text->text.data() + text->position, n);
+    text->position += n;
+    *count = static_cast<std::uint32_t>(n);
+    return text->position == text->text.size() ? TA_LAST_PIECE : DA_OK;
+}
+
+}  // namespace
+
+std::int32_t DAInit() {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users++ > 0) return DA_OK;
+    k.magic = magic_open(MAGIC_MIME_TYPE);
+    if (k.magic && magic_load(k.magic, nullptr) != 0) {
+        magic_close(k.magic);
+        k.magic = nullptr;
+    }
+    convkit::start_email();
+    convkit::start_pdf();
+    return DA_OK;
+}
+
+std::int32_t DADeInit() {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    if (--k.users > 0) return DA_OK;
+    k.texts.clear();
+    k.documents.clear();
+    if (k.magic) magic_close(k.magic);
+    k.magic = nullptr;
+    convkit::stop_email();
+    return DA_OK;
+}
+
+std::int32_t DAOpenDocument(DAHANDLE* document, std::uint32_t specType, void* spec, std::uint32_t flags) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    if (!document) return DA_ERR_BAD_ARGUMENT;
+    *document = DA_INVALID_HANDLE;
+    if (specType != DA_SPEC_REDIRECT || !spec || flags != 0 || !static_cast<RIO_HEADER*>(spec)->read)
+        return DA_ERR_BAD_ARGUMENT;
+    try {
+        auto opened = std::make_unique<Document>();
+        std::int32_t result = convkit::read_object(spec, opened->bytes, opened->truncated);
+        if (result != DA_OK) return result;
+        opened->io = spec;
+        opened->format = convkit::identify(opened->bytes, k.magic);
+        DAHANDLE handle = ++k.last_handle;
+        k.documents.emplace(handle, std::move(opened));
+        *document = handle;
+        return DA_OK;
+    } catch (const std::bad_alloc&) {
+        return DA_ERR_NO_MEMORY;
+    }
+}
+
+std::int32_t DASetOption(DAHANDLE document, std::uint32_t option, const void* value, std::uint32_t size) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    Document* doc = find_document(k, document);
+    if (!doc) return DA_ERR_BAD_HANDLE;
+    if (!value) return DA_ERR_BAD_ARGUMENT;
+    if (option != DA_OPTION_FALLBACK_FORMAT || size != sizeof(std::uint16_t)) return DA_ERR_BAD_OPTION;
+    std::uint16_t format;
+    std::memcpy(&format, value, sizeof format);
+    if (format != DA_FORMAT_NONE && format != DA_FORMAT_STRINGS) return DA_ERR_BAD_OPTION;
+    doc->fallback = format;
+    return DA_OK;
+}
+
+std::int32_t TAOpenText(DAHANDLE document, TAHANDLE* text) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    Document* doc = find_document(k, document);
+    if (!doc) return DA_ERR_BAD_HANDLE;
+    if (!text) return DA_ERR_BAD_ARGUMENT;
+    *text = DA_INVALID_HANDLE;
+    try {
+        auto opened = std::make_unique<Text>();
+        opened->document = document;
+        std::int32_t result =
+            convkit::convert_document(doc->bytes, doc->truncated, doc->format, doc->fallback, opened->text);
+        if (result != DA_OK) return result;
+        TAHANDLE handle = ++k.last_handle;
+        k.texts.emplace(handle, std::move(opened));
+        *text = handle;
+        return DA_OK;
+    } catch (const std::bad_alloc&) {
+        return DA_ERR_NO_MEMORY;
+    }
+}
+
+std::int32_t TAReadFirst(TAHANDLE text, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
+    return read_piece(text, buffer, size, count, true);
+}
+
+std::int32_t TAReadNext(TAHANDLE text, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
+    return read_piece(text, buffer, size, count, false);
+}
+
+std::int32_t TACloseText(TAHANDLE text) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    return k.texts.erase(text) ? DA_OK : DA_ERR_BAD_HANDLE;
+}
+
+std::int32_t DACloseDocument(DAHANDLE document) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    auto found = k.documents.find(document);
+    if (found == k.documents.end()) return DA_ERR_BAD_HANDLE;
+    void* io = found->second->io;
+    k.documents.erase(found);
+    std::erase_if(k.texts, [&](const auto& entry) { return entry.second->document == document; });
+    auto* header = static_cast<RIO_HEADER*>(io);
+    if (header->close) header->close(io);
+    return DA_OK;
+}
