@@ -30,15 +30,6 @@ std::string Take(char* text) {
     return copy;
 }
 
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 6000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 class Bridge : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -187,7 +178,7 @@ TEST_F(Bridge, RunAppStartsTheRunnerWithTheObjectString) {
     const BrlinkResponse response = ReadBrlinkResponse(Take(submitQuery("pg=q&q=calm", 1)));
     ASSERT_EQ(response.results.size(), 1u);
     EXPECT_EQ(Take(runApp(0, response.results[0].objectId.c_str())), "error=0");
-    EXPECT_TRUE(Eventually([&] { return testsupport::read_file(ran_) == "ran\n"; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::read_file(ran_) == "ran\n"; }));
     EXPECT_EQ(Boxes(), "");
 }
 
@@ -201,14 +192,14 @@ TEST_F(Bridge, QuickViewCopiesOtherObjectsForTheViewer) {
     setenv("ORVANE_RECORD", record.c_str(), 1);
 
     EXPECT_EQ(Take(runApp(1, testsupport::object_string(kTestType, "text:hello there").c_str())), "error=0");
-    ASSERT_TRUE(Eventually([&] { return testsupport::read_file(record).find("content:") != std::string::npos; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::read_file(record).find("content:") != std::string::npos; }));
     const std::string seen = testsupport::read_file(record);
     const std::string file = seen.substr(0, seen.find('\n'));
     EXPECT_TRUE(std::filesystem::path(file).filename().string().starts_with("KSD")) << seen;
     EXPECT_EQ(std::filesystem::path(file).extension(), ".tmp");
     EXPECT_NE(seen.find("content:hello there\n"), std::string::npos) << seen;
     // The copy goes once the viewer has ended.
-    EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(file); }));
+    EXPECT_TRUE(testsupport::eventually([&] { return !std::filesystem::exists(file); }));
     EXPECT_EQ(Boxes(), "");
     unsetenv("ORVANE_RECORD");
 }
@@ -241,7 +232,7 @@ TEST_F(Bridge, ShowIndexerBringsTheIndexerForward) {
     });
     ASSERT_TRUE(indexer);
     showIndexer();
-    EXPECT_TRUE(Eventually([&] { return received == plat::WM_PLATFORM_ACTIVATE; }));
+    EXPECT_TRUE(testsupport::eventually([&] { return received == plat::WM_PLATFORM_ACTIVATE; }));
 }
 
 TEST(BridgeWithoutIndex, SearchReportsTheMissingIndex) {

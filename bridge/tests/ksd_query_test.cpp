@@ -5,9 +5,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <thread>
-
 #include "agent_fixture.h"
 #include "index_builder.h"
 #include "temp_home.h"
@@ -132,12 +129,7 @@ TEST_F(Query, OpenRunsTheNthResultThroughTheRunner) {
     const Outcome outcome = Run({"--open", "1", "coffee"});
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Opening Caf\xc3\xa9 notes"), std::string::npos) << outcome.out;
-    bool ran = false;
-    for (int i = 0; i < 6000 && !ran; ++i) {
-        ran = testsupport::read_file(home_.path("ran.txt")) == "ran\n";
-        if (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::read_file(home_.path("ran.txt")) == "ran\n"; }));
     const Outcome beyond = Run({"--open", "5", "coffee"});
     EXPECT_EQ(beyond.code, 2);
     EXPECT_NE(beyond.err.find("there is no result 5"), std::string::npos) << beyond.err;

@@ -3,8 +3,10 @@
 // stand-in for the programs the system starts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,17 @@ inline std::string object_string(std::uint32_t type, std::string_view text) {
     std::string result;
     ObjectToObjectString(type, object, result);
     return result;
+}
+
+// Waits up to a minute for what another process or thread does; true once
+// `condition` holds.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 6000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace testsupport

@@ -50,16 +50,6 @@ protected:
     const std::string boxes_ = home_.path("boxes.txt");
 };
 
-// Waits (up to a minute) until `condition` holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 6000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST_F(Runner, WithoutArgumentTellsTheUserAndEnds) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Run({""}), 0);
@@ -119,7 +109,7 @@ TEST_F(Runner, WindowEndsOnlyOnItsOwnEndMessage) {
     const std::string record = home_.path("waiting.txt");
     auto runner = Start({testsupport::object_string(kTestType, "wait:" + record)});
     ASSERT_TRUE(runner);
-    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(record); }));
+    ASSERT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(record); }));
     ASSERT_TRUE(plat::find_window(kTitle));
 
     // Wrong parameters are ignored: no second run, no end.
