@@ -1,0 +1,31 @@
+// Query evaluation: a query tree becomes one index stream reader. Words,
+// dates and field markers become word readers; phrases, proximity, AND and
+// fields become distance constraints of one conjunction per document or
+// field; OR becomes a union; NOT an absence constraint or a complement.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "QTREE.h"
+#include "isr.h"
+#include "ksd_words.h"
+
+// Opens the reader of one index word over all tiers.
+using qtree_word_opener = std::function<isr_ptr(std::string_view word)>;
+
+enum : int {
+    QT_MODE_TERM = 0,      // one location per occurrence of the first word
+    QT_MODE_DOCUMENT = 1,  // one location per matching document: its end marker
+};
+
+// Evaluates a parsed query. The result never yields a deleted document.
+// *end_reader (when given) receives the document-end reader inside the
+// result when the deletion filter was applied at the top, else null; it is
+// closed with the result.
+isr_ptr qtree_evaluate(const qtree_word_opener& open_word, const CTYPE8_VECTORS& chars, const qtree_node* root,
+                       wx7_isr** end_reader, int mode);
+
+// The index words that cover the days from `first` to `last` (days since
+// 1970, `last` capped at 32767) with aligned power-of-two blocks.
+std::vector<std::string> qtree_date_words(std::uint32_t first, std::uint32_t last);
