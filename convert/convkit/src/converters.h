@@ -33,10 +33,8 @@ std::int32_t convert_odf(std::string_view bytes, TextSink& sink);
 // One message, or every message of an mbox file.
 std::int32_t convert_email(std::string_view bytes, bool mbox, TextSink& sink);
 
-// Set-up and release of the libraries behind the converters, from the first
-// DAInit and the last DADeInit.
+// Set-up of the libraries behind the converters, from the first DAInit.
 void start_email();
-void stop_email();
 void start_pdf();
 
 // A plain zip archive: the names of its entries.

@@ -1,6 +1,7 @@
 #include <gmime/gmime.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -121,9 +122,12 @@ void MailText::leaf(GMimePart* part) {
 
 }  // namespace
 
-void start_email() { g_mime_init(); }
-
-void stop_email() { g_mime_shutdown(); }
+// GMime cannot be set up again after g_mime_shutdown, so it is set up once
+// and stays until the process ends.
+void start_email() {
+    static std::once_flag once;
+    std::call_once(once, g_mime_init);
+}
 
 std::int32_t convert_email(std::string_view bytes, bool mbox, TextSink& sink) {
     GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));

@@ -157,6 +157,17 @@ void HtmlText::character(char32_t c) {
 
 void HtmlText::text(std::string_view run) {
     for (std::size_t i = 0; i < run.size() && !sink_.full();) {
+        // Words of plain ASCII go through whole.
+        std::size_t end = i;
+        while (end < run.size() && run[end] > 0x20 && run[end] < 0x7F && run[end] != '&') ++end;
+        if (end > i) {
+            if (space_ && !pre_) sink_.put(U' ');
+            space_ = false;
+            line_start_ = false;
+            sink_.put_plain(run.substr(i, end - i));
+            i = end;
+            continue;
+        }
         char32_t c;
         std::size_t length = run[i] == '&' ? reference(run, i, c) : 0;
         if (length == 0) length = next_utf8(run, i, c);

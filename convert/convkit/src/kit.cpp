@@ -97,7 +97,6 @@ std::int32_t DADeInit() {
     k.documents.clear();
     if (k.magic) magic_close(k.magic);
     k.magic = nullptr;
-    convkit::stop_email();
     return DA_OK;
 }
 

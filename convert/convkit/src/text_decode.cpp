@@ -171,6 +171,10 @@ Encoding sniff_encoding(std::string_view bytes, std::size_t& bom) {
     bom = byte_order_mark(bytes, encoding);
     if (bom) return encoding;
     for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         char32_t c;
         std::size_t length = next_utf8(bytes, i, c);
         if (c == replacement && length == 1) {
@@ -220,6 +224,18 @@ std::size_t next_utf8(std::string_view text, std::size_t i, char32_t& c) {
 }
 
 void decode(std::string_view bytes, const Encoding& encoding, TextSink& sink) {
+    if (encoding.kind == Encoding::utf8) {
+        sink.put_utf8(bytes);
+        return;
+    }
+    if (encoding.kind == Encoding::cp1252) {
+        for (std::size_t i = 0; i < bytes.size() && !sink.full();) {
+            std::size_t end = TextSink::plain_run(bytes, i);
+            sink.put_plain(bytes.substr(i, end - i));
+            if ((i = end) < bytes.size()) sink.put(plat::cp1252_to_unicode(static_cast<unsigned char>(bytes[i++])));
+        }
+        return;
+    }
     decode_each(bytes, encoding, [&](char32_t c) { sink.put(c); });
 }
 

@@ -21,6 +21,13 @@ public:
     // Well-formed UTF-8 (malformed bytes become blanks).
     void put_utf8(std::string_view text);
 
+    // A run of printable ASCII characters and tabs, copied as it is.
+    void put_plain(std::string_view run);
+
+    // The end of the run of printable ASCII characters and tabs in `text`
+    // from `i`: such runs need no conversion.
+    static std::size_t plain_run(std::string_view text, std::size_t i);
+
     void line_break() { put(U'\n'); }
 
     // True once the limit was reached; everything after that is dropped, so

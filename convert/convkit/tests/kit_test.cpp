@@ -27,7 +27,7 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
-TEST(Kit, RefusesCallsOutsideInitialisation) {
+TEST(Kit, RefusesCallsOutsideInitialisationAndStartsAgain) {
     ASSERT_EQ(DADeInit(), DA_OK);  // the program's environment initialised it once
     MemoryIo io("text");
     DAHANDLE document = 0;
@@ -38,6 +38,8 @@ TEST(Kit, RefusesCallsOutsideInitialisation) {
     ASSERT_EQ(DAInit(), DA_OK);
     ASSERT_EQ(DADeInit(), DA_OK);
     EXPECT_EQ(convert_memory("still working").text, "still working");
+    EXPECT_EQ(convert_memory("From: a@example.com\nSubject: again\n\nbody\n").text,
+              "From: a@example.com\r\nSubject: again\r\n\r\nbody\r\n\r\n\r\n");
     EXPECT_EQ(io.closes, 0);
 }
 
