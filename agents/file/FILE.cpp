@@ -21,9 +21,11 @@
 
 namespace {
 
-// Everything the agent holds in one process, from initAgent to deinitAgent
-// (the diagnostics flag lives as long as the library).
+// Everything the agent holds in one process, from the first initAgent to
+// the last deinitAgent: several agent tables of one process share the one
+// loaded library. The diagnostics flag lives as long as the library.
 struct FileAgent {
+    int users = 0;
     AgentLog log;
     AgentStrings strings;
     std::string agentKey;
@@ -202,6 +204,7 @@ int getDebug() { return agent.log.debug() ? 1 : 0; }
 void setDebug(int on) { agent.log.set_debug(on != 0); }
 
 int deinitAgent() {
+    if (agent.users == 0 || --agent.users > 0) return 0;
     agent.icons.clear();
     agent.walk.reset();
     agent.objects.clear();
@@ -239,9 +242,11 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t initAgent(const 
     if (!agentKey || !outVectors || !outTypeName) return plat::ERROR_INVALID_PARAMETER;
     agent.log.attach(log);
     AGENT_DEBUG(agent.log, "initAgent start");
-    agent.strings.load(language ? language : "");
-    agent.agentKey = agentKey;
-    agent.typeName = agent.strings.get(STR_TYPE_NAME);
+    if (agent.users++ == 0) {
+        agent.strings.load(language ? language : "");
+        agent.agentKey = agentKey;
+        agent.typeName = agent.strings.get(STR_TYPE_NAME);
+    }
     *outVectors = &vectors;
     *outTypeName = agent.typeName.c_str();
     return 0;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "little_endian.h"
+
 namespace {
 
 constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
@@ -20,12 +22,6 @@ constexpr std::size_t kMiniSectorSize = 64;
 constexpr std::uint64_t kWhole = std::numeric_limits<std::uint64_t>::max();
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t u64(const unsigned char* p) { return u32(p) | (static_cast<std::uint64_t>(u32(p + 4)) << 32); }
-
 char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c; }
 
 bool same_name(std::u16string_view a, std::u16string_view b) {
@@ -35,7 +31,7 @@ bool same_name(std::u16string_view a, std::u16string_view b) {
 }
 
 void append_table(const unsigned char* sector, std::size_t size, std::vector<std::uint32_t>* table) {
-    for (std::size_t i = 0; i + 4 <= size; i += 4) table->push_back(u32(sector + i));
+    for (std::size_t i = 0; i + 4 <= size; i += 4) table->push_back(read_u32(sector + i));
 }
 
 }  // namespace
@@ -70,36 +66,36 @@ bool CompoundFile::open(int fd) {
 
     unsigned char header[512];
     if (!read_at(0, header, sizeof header) || std::memcmp(header, kSignature, sizeof kSignature) != 0) return false;
-    const std::uint16_t sectorShift = u16(header + 0x1E);
-    if (u16(header + 0x1C) != 0xFFFE || (sectorShift != 9 && sectorShift != 12) || u16(header + 0x20) != 6)
+    const std::uint16_t sectorShift = read_u16(header + 0x1E);
+    if (read_u16(header + 0x1C) != 0xFFFE || (sectorShift != 9 && sectorShift != 12) || read_u16(header + 0x20) != 6)
         return false;
     sectorSize_ = std::size_t{1} << sectorShift;
     if (fileSize_ <= sectorSize_) return false;
     sectorCount_ = static_cast<std::uint32_t>(
         std::min<std::uint64_t>((fileSize_ - sectorSize_ + sectorSize_ - 1) / sectorSize_, kMaxRegularSector + 1ull));
-    const std::uint32_t fatCount = u32(header + 0x2C);
-    firstDirectory_ = u32(header + 0x30);
-    miniCutoff_ = u32(header + 0x38);
-    firstMiniFat_ = u32(header + 0x3C);
-    miniFatCount_ = u32(header + 0x40);
+    const std::uint32_t fatCount = read_u32(header + 0x2C);
+    firstDirectory_ = read_u32(header + 0x30);
+    miniCutoff_ = read_u32(header + 0x38);
+    firstMiniFat_ = read_u32(header + 0x3C);
+    miniFatCount_ = read_u32(header + 0x40);
     if (fatCount == 0 || fatCount > sectorCount_) return false;
 
     // The sectors of the allocation table: 109 in the header, the rest in a
     // chain of index sectors whose last entry names the next one.
     std::vector<std::uint32_t> fatSectors;
     for (std::size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) {
-        const std::uint32_t sector = u32(header + 0x4C + 4 * i);
+        const std::uint32_t sector = read_u32(header + 0x4C + 4 * i);
         if (sector > kMaxRegularSector) break;
         fatSectors.push_back(sector);
     }
     std::vector<unsigned char> sector(sectorSize_);
-    std::uint32_t next = u32(header + 0x44);
+    std::uint32_t next = read_u32(header + 0x44);
     for (std::uint32_t hops = 0; fatSectors.size() < fatCount && next <= kMaxRegularSector; ++hops) {
         if (hops >= sectorCount_ || !read_sector(next, sector.data())) return false;
         const std::size_t perSector = sectorSize_ / 4 - 1;
         for (std::size_t i = 0; i < perSector && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(u32(sector.data() + 4 * i));
-        next = u32(sector.data() + 4 * perSector);
+            fatSectors.push_back(read_u32(sector.data() + 4 * i));
+        next = read_u32(sector.data() + 4 * perSector);
     }
     if (fatSectors.size() < fatCount) return false;
 
@@ -145,17 +141,17 @@ bool CompoundFile::read_directory(std::vector<Entry>* entries) const {
     for (std::size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize) {
         const unsigned char* raw = bytes.data() + at;
         Entry entry;
-        const std::size_t nameBytes = std::min<std::size_t>(u16(raw + 0x40), 64);
+        const std::size_t nameBytes = std::min<std::size_t>(read_u16(raw + 0x40), 64);
         for (std::size_t i = 0; i + 1 < nameBytes; i += 2)
-            entry.name += static_cast<char16_t>(u16(raw + i));
+            entry.name += static_cast<char16_t>(read_u16(raw + i));
         while (!entry.name.empty() && entry.name.back() == u'\0') entry.name.pop_back();
         entry.type = raw[0x42];
-        entry.left = u32(raw + 0x44);
-        entry.right = u32(raw + 0x48);
-        entry.child = u32(raw + 0x4C);
-        entry.start = u32(raw + 0x74);
+        entry.left = read_u32(raw + 0x44);
+        entry.right = read_u32(raw + 0x48);
+        entry.child = read_u32(raw + 0x4C);
+        entry.start = read_u32(raw + 0x74);
         // Version 3 files (512-byte sectors) may leave garbage in the high half.
-        entry.size = sectorSize_ == 512 ? u32(raw + 0x78) : u64(raw + 0x78);
+        entry.size = sectorSize_ == 512 ? read_u32(raw + 0x78) : read_u64(raw + 0x78);
         entries->push_back(std::move(entry));
     }
     return true;

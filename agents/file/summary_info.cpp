@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compound_file.h"
+#include "little_endian.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr std::uint32_t kTypeI2 = 0x02;
 constexpr std::uint32_t kTypeLpstr = 0x1E;
 constexpr std::uint32_t kTypeLpwstr = 0x1F;
 
-std::uint32_t u32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // One property of the section: its type word and the bytes behind it, up to
 // the end of the section.
 struct Property {
@@ -37,7 +34,7 @@ struct Section {
 
     bool property(std::uint32_t offset, Property* out) const {
         if (offset < 8 || offset > size || size - offset < 4) return false;
-        out->type = u32(begin + offset) & 0xFFFF;
+        out->type = read_u32(begin + offset) & 0xFFFF;
         out->value = begin + offset + 4;
         out->room = size - offset - 4;
         return true;
@@ -88,8 +85,8 @@ bool read_summary_info(int fd, SummaryInfo* info) {
     if (!file.open(fd) || !file.read_stream(u"\005SummaryInformation", kStreamLimit, &stream)) return false;
     if (stream.size() < kSectionStart + 8) return false;
 
-    const std::uint32_t declared = u32(stream.data() + kSectionStart);
-    const std::uint32_t count = u32(stream.data() + kSectionStart + 4);
+    const std::uint32_t declared = read_u32(stream.data() + kSectionStart);
+    const std::uint32_t count = read_u32(stream.data() + kSectionStart + 4);
     const Section section{stream.data() + kSectionStart,
                           std::min<std::size_t>(declared, stream.size() - kSectionStart)};
     // Behind the section header: an identifier and an offset per property.
@@ -99,13 +96,13 @@ bool read_summary_info(int fd, SummaryInfo* info) {
     bool utf8 = false;
     Property property;
     for (std::size_t i = 0; i < listed; ++i) {
-        if (u32(list + 8 * i) == kCodePageId && section.property(u32(list + 8 * i + 4), &property) &&
+        if (read_u32(list + 8 * i) == kCodePageId && section.property(read_u32(list + 8 * i + 4), &property) &&
             property.type == kTypeI2 && property.room >= 2)
-            utf8 = (property.value[0] | (property.value[1] << 8)) == kUtf8CodePage;
+            utf8 = read_u16(property.value) == kUtf8CodePage;
     }
     for (std::size_t i = 0; i < listed; ++i) {
-        std::string* field = field_of(info, u32(list + 8 * i));
-        if (field && section.property(u32(list + 8 * i + 4), &property)) *field = text_value(property, utf8);
+        std::string* field = field_of(info, read_u32(list + 8 * i));
+        if (field && section.property(read_u32(list + 8 * i + 4), &property)) *field = text_value(property, utf8);
     }
     return true;
 }

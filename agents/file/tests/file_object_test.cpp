@@ -448,6 +448,20 @@ TEST_F(FileObjectTest, TheAgentIntroducesItself) {
     agent_->setDebug(0);
 }
 
+TEST_F(FileObjectTest, TablesOfOneProcessShareTheAgent) {
+    const std::string path = home_.path("shared.txt");
+    testsupport::write_file(path, "shared");
+    const OBJHANDLE object = open(path);
+    {
+        CAgent second;
+        ASSERT_EQ(second.Load(0), 1);
+        EXPECT_EQ(second.entries[0].vectors, agent_);
+    }
+    // The second table's end leaves the first one's objects alone.
+    EXPECT_EQ(read_all(object, 64), "shared");
+    EXPECT_EQ(agent_->read.closeObject(object), 0);
+}
+
 TEST_F(FileObjectTest, DiagnosticsGoToTheHostsLogWhileOn) {
     const std::string path = home_.path("watched.txt");
     testsupport::write_file(path, "x");
