@@ -58,7 +58,7 @@ std::vector<std::string> file_attributes(const FileObject& file, const AgentStri
 
     std::vector<std::string> texts;
     SummaryInfo summary;
-    if (readSummary && !in_trash(file.path) && read_summary_info(file.fd, &summary)) {
+    if (readSummary && read_summary_info(file.fd, &summary) && !in_trash(file.path)) {
         add(texts, strings.get(STR_TITLE), summary.title.empty() ? title : summary.title);
         add(texts, strings.get(STR_AUTHOR), summary.author);
         add(texts, strings.get(STR_LOCATION), location);
