@@ -96,9 +96,12 @@ int CreateNextRootKey(const char* agentKeyPath, const std::string& path, std::st
     return SetRegValue(agentKeyPath, "NextRoot", next + 1) ? 1 : 0;
 }
 
-CAgent::~CAgent() {
+CAgent::~CAgent() { UnloadAll(); }
+
+void CAgent::UnloadAll() {
     for (std::uint32_t i = 0; i < entries.size(); ++i)
         if (entries[i].enabled) UnloadAgent(i);
+    entries.clear();
 }
 
 void CAgent::GetAgentRoot(std::uint32_t type, std::string* root) {
@@ -133,8 +136,8 @@ void CAgent::MarkFailed(AGENT_ENTRY& entry) {
 }
 
 void CAgent::Load() {
+    UnloadAll();  // a second Load() starts from an empty table
     const std::vector<std::string> agents = EnumAgents();
-    entries.clear();
     entries.resize(agents.size());
     for (std::size_t i = 0; i < agents.size(); ++i) {
         AGENT_ENTRY& entry = entries[i];
@@ -152,7 +155,7 @@ void CAgent::Load() {
 }
 
 int CAgent::Load(std::uint32_t type) {
-    entries.clear();
+    UnloadAll();
     for (const std::string& agent : EnumAgents()) {
         std::uint32_t agentType = 0;
         std::string dllPath;

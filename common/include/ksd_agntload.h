@@ -70,6 +70,7 @@ private:
     bool FillEntry(std::uint32_t index, const std::string& keyPath, std::uint32_t type,
                    const std::string& dllPath, int enable);
     void MarkFailed(AGENT_ENTRY& entry);
+    void UnloadAll();
     int LoadAgent(std::uint32_t index);
     void UnloadAgent(std::uint32_t index);
     static void GetAgentRoot(std::uint32_t type, std::string* root);
