@@ -1,0 +1,91 @@
+// The index swap: IdxUpdate exchanges the two directories under the index
+// mutex, waiting for a search held by another process, and empties the old
+// searchable index.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "IDX.h"
+#include "idx_fixture.h"
+#include "platform/process.h"
+
+namespace {
+
+std::string helper() { return std::filesystem::path(testsupport::app_dir()).parent_path() / "tests" / "engine_helper"; }
+
+void build_index(const std::string& dir, const std::string& title) {
+    enginetest::set_locations(dir, "");
+    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    ASSERT_EQ(enginetest::add_document(h, title, {"alpha", "beta", "gamma"}), 1);
+    ASSERT_EQ(IdxClose(h), 1);
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    enginetest::Directories dirs;
+
+    void SetUp() override {
+        build_index(dirs.search, "old");
+        build_index(dirs.build, "new");
+        enginetest::set_locations(dirs.build, dirs.search);
+    }
+};
+
+TEST_F(UpdateTest, SwapWaitsForTheMutexHeldByAnotherProcess) {
+    const std::string marker = dirs.home.path("marker");
+    auto holder = plat::spawn_program(helper(), {"hold-lock", "1500", marker});
+    ASSERT_TRUE(holder) << helper();
+    while (!std::filesystem::exists(marker + ".locked")) usleep(10000);
+    ASSERT_EQ(IdxUpdate(), 1);
+    // The swap could only proceed once the holder had let go.
+    EXPECT_TRUE(std::filesystem::exists(marker + ".released"));
+    int code = -1;
+    ASSERT_TRUE(holder->wait(plat::INFINITE, &code));
+    EXPECT_EQ(code, 0);
+
+    EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search);
+    EXPECT_EQ(enginetest::location(IDX_REG_SEARCH_LOCATION), dirs.build);
+    // The old searchable directory is emptied for the next build.
+    for (const auto& entry : std::filesystem::directory_iterator(dirs.search)) {
+        const std::string name = entry.path().filename();
+        EXPECT_TRUE(name == "dataset.lock") << name;
+    }
+    EXPECT_EQ(IdxIndexExists(), 1);
+    void* h = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
+    ASSERT_EQ(h, IdxGetState());
+    EXPECT_EQ(enginetest::postings(IdxGetState()->index.get(), "alpha").size(), 1u);
+    EXPECT_EQ(IdxClose(h), 1);
+}
+
+TEST_F(UpdateTest, RefusedWhileADocumentIsOpen) {
+    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_OPEN_EXISTING);
+    auto record = enginetest::opaque("doc");
+    ASSERT_EQ(IdxDocumentStart(h, 0, enginetest::as_opaque(record)), 1);
+    EXPECT_EQ(IdxUpdate(), 0);
+    EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.build);
+    EXPECT_EQ(enginetest::location(IDX_REG_SEARCH_LOCATION), dirs.search);
+    ASSERT_EQ(IdxDocumentEnd(h), 1);
+    ASSERT_EQ(IdxClose(h), 1);
+}
+
+TEST_F(UpdateTest, OneDirectoryForBothIsSwappedButKept) {
+    enginetest::set_locations(dirs.build, dirs.build);
+    ASSERT_EQ(IdxUpdate(), 1);
+    EXPECT_TRUE(std::filesystem::exists(dirs.build + "/dataset"));
+    EXPECT_EQ(IdxIndexExists(), 1);
+}
+
+TEST_F(UpdateTest, MissingSettingFailsWithoutChanges) {
+    enginetest::set_locations(dirs.build, dirs.search);
+    SetRegValue((std::string(KSD_ROOT_KEY) + "\\Idx").c_str(), IDX_REG_SEARCH_LOCATION, std::string());
+    plat::HKEY key = nullptr;
+    ASSERT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, std::string(KSD_ROOT_KEY) + "\\Idx", &key), 0u);
+    ASSERT_EQ(plat::reg_delete_value(key, IDX_REG_SEARCH_LOCATION), 0u);
+    plat::reg_close_key(key);
+    EXPECT_EQ(IdxUpdate(), 0);
+    EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.build);
+    EXPECT_TRUE(std::filesystem::exists(dirs.search + "/dataset"));
+}
+
+}  // namespace
