@@ -17,7 +17,7 @@
 #include "ksd_cmn.h"
 #include "open_with.h"
 #include "platform/errors.h"
-#include "strings.h"
+#include "agent_strings.h"
 
 namespace {
 

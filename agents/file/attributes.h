@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "file_object.h"
-#include "strings.h"
+#include "agent_strings.h"
 
 // The last-write time in seconds since 1970 (UTC); 0 when it is unknown or
 // its local year lies outside 1971-2036.

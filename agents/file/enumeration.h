@@ -13,7 +13,7 @@
 #include "agent_log.h"
 #include "enum_settings.h"
 #include "ksd_agent.h"
-#include "strings.h"
+#include "agent_strings.h"
 
 // What a FINDHANDLE points at.
 struct FindRecord {

@@ -1,4 +1,4 @@
-#include "strings.h"
+#include "agent_strings.h"
 
 namespace {
 
