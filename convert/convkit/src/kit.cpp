@@ -47,29 +47,37 @@ Kit& kit() {
     return state;
 }
 
+// Runs a call of an initialised kit under its lock.
+template <class Call>
+std::int32_t in_kit(Call&& call) {
+    Kit& k = kit();
+    std::lock_guard guard(k.lock);
+    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
+    try {
+        return call(k);
+    } catch (const std::bad_alloc&) {
+        return DA_ERR_NO_MEMORY;
+    }
+}
+
 Document* find_document(Kit& k, DAHANDLE handle) {
     auto found = k.documents.find(handle);
     return found == k.documents.end() ? nullptr : found->second.get();
 }
 
-Text* find_text(Kit& k, TAHANDLE handle) {
-    auto found = k.texts.find(handle);
-    return found == k.texts.end() ? nullptr : found->second.get();
-}
-
 std::int32_t read_piece(TAHANDLE handle, unsigned char* buffer, std::uint32_t size, std::uint32_t* count, bool first) {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    Text* text = find_text(k, handle);
-    if (!text) return DA_ERR_BAD_HANDLE;
-    if (!count || (!buffer && size > 0)) return DA_ERR_BAD_ARGUMENT;
-    if (first) text->position = 0;
-    std::size_t n = std::min<std::size_t>(size, text->text.size() - text->position);
-    if (n > 0) std::memcpy(buffer, text->text.data() + text->position, n);
-    text->position += n;
-    *count = static_cast<std::uint32_t>(n);
-    return text->position == text->text.size() ? TA_LAST_PIECE : DA_OK;
+    return in_kit([&](Kit& k) -> std::int32_t {
+        auto found = k.texts.find(handle);
+        if (found == k.texts.end()) return DA_ERR_BAD_HANDLE;
+        if (!count || (!buffer && size > 0)) return DA_ERR_BAD_ARGUMENT;
+        Text& text = *found->second;
+        if (first) text.position = 0;
+        std::size_t n = std::min<std::size_t>(size, text.text.size() - text.position);
+        if (n > 0) std::memcpy(buffer, text.text.data() + text.position, n);
+        text.position += n;
+        *count = static_cast<std::uint32_t>(n);
+        return text.position == text.text.size() ? TA_LAST_PIECE : DA_OK;
+    });
 }
 
 }  // namespace
@@ -89,26 +97,22 @@ std::int32_t DAInit() {
 }
 
 std::int32_t DADeInit() {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    if (--k.users > 0) return DA_OK;
-    k.texts.clear();
-    k.documents.clear();
-    if (k.magic) magic_close(k.magic);
-    k.magic = nullptr;
-    return DA_OK;
+    return in_kit([](Kit& k) -> std::int32_t {
+        if (--k.users > 0) return DA_OK;
+        k.texts.clear();
+        k.documents.clear();
+        if (k.magic) magic_close(k.magic);
+        k.magic = nullptr;
+        return DA_OK;
+    });
 }
 
 std::int32_t DAOpenDocument(DAHANDLE* document, std::uint32_t specType, void* spec, std::uint32_t flags) {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    if (!document) return DA_ERR_BAD_ARGUMENT;
-    *document = DA_INVALID_HANDLE;
-    if (specType != DA_SPEC_REDIRECT || !spec || flags != 0 || !static_cast<RIO_HEADER*>(spec)->read)
-        return DA_ERR_BAD_ARGUMENT;
-    try {
+    return in_kit([&](Kit& k) -> std::int32_t {
+        if (!document) return DA_ERR_BAD_ARGUMENT;
+        *document = DA_INVALID_HANDLE;
+        if (specType != DA_SPEC_REDIRECT || !spec || flags != 0 || !static_cast<RIO_HEADER*>(spec)->read)
+            return DA_ERR_BAD_ARGUMENT;
         auto opened = std::make_unique<Document>();
         std::int32_t result = convkit::read_object(spec, opened->bytes, opened->truncated);
         if (result != DA_OK) return result;
@@ -118,35 +122,29 @@ std::int32_t DAOpenDocument(DAHANDLE* document, std::uint32_t specType, void* sp
         k.documents.emplace(handle, std::move(opened));
         *document = handle;
         return DA_OK;
-    } catch (const std::bad_alloc&) {
-        return DA_ERR_NO_MEMORY;
-    }
+    });
 }
 
 std::int32_t DASetOption(DAHANDLE document, std::uint32_t option, const void* value, std::uint32_t size) {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    Document* doc = find_document(k, document);
-    if (!doc) return DA_ERR_BAD_HANDLE;
-    if (!value) return DA_ERR_BAD_ARGUMENT;
-    if (option != DA_OPTION_FALLBACK_FORMAT || size != sizeof(std::uint16_t)) return DA_ERR_BAD_OPTION;
-    std::uint16_t format;
-    std::memcpy(&format, value, sizeof format);
-    if (format != DA_FORMAT_NONE && format != DA_FORMAT_STRINGS) return DA_ERR_BAD_OPTION;
-    doc->fallback = format;
-    return DA_OK;
+    return in_kit([&](Kit& k) -> std::int32_t {
+        Document* doc = find_document(k, document);
+        if (!doc) return DA_ERR_BAD_HANDLE;
+        if (!value) return DA_ERR_BAD_ARGUMENT;
+        if (option != DA_OPTION_FALLBACK_FORMAT || size != sizeof(std::uint16_t)) return DA_ERR_BAD_OPTION;
+        std::uint16_t format;
+        std::memcpy(&format, value, sizeof format);
+        if (format != DA_FORMAT_NONE && format != DA_FORMAT_STRINGS) return DA_ERR_BAD_OPTION;
+        doc->fallback = format;
+        return DA_OK;
+    });
 }
 
 std::int32_t TAOpenText(DAHANDLE document, TAHANDLE* text) {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    Document* doc = find_document(k, document);
-    if (!doc) return DA_ERR_BAD_HANDLE;
-    if (!text) return DA_ERR_BAD_ARGUMENT;
-    *text = DA_INVALID_HANDLE;
-    try {
+    return in_kit([&](Kit& k) -> std::int32_t {
+        Document* doc = find_document(k, document);
+        if (!doc) return DA_ERR_BAD_HANDLE;
+        if (!text) return DA_ERR_BAD_ARGUMENT;
+        *text = DA_INVALID_HANDLE;
         auto opened = std::make_unique<Text>();
         opened->document = document;
         std::int32_t result =
@@ -156,9 +154,7 @@ std::int32_t TAOpenText(DAHANDLE document, TAHANDLE* text) {
         k.texts.emplace(handle, std::move(opened));
         *text = handle;
         return DA_OK;
-    } catch (const std::bad_alloc&) {
-        return DA_ERR_NO_MEMORY;
-    }
+    });
 }
 
 std::int32_t TAReadFirst(TAHANDLE text, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
@@ -170,22 +166,17 @@ std::int32_t TAReadNext(TAHANDLE text, unsigned char* buffer, std::uint32_t size
 }
 
 std::int32_t TACloseText(TAHANDLE text) {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    return k.texts.erase(text) ? DA_OK : DA_ERR_BAD_HANDLE;
+    return in_kit([&](Kit& k) -> std::int32_t { return k.texts.erase(text) ? DA_OK : DA_ERR_BAD_HANDLE; });
 }
 
 std::int32_t DACloseDocument(DAHANDLE document) {
-    Kit& k = kit();
-    std::lock_guard guard(k.lock);
-    if (k.users == 0) return DA_ERR_NOT_INITIALISED;
-    auto found = k.documents.find(document);
-    if (found == k.documents.end()) return DA_ERR_BAD_HANDLE;
-    void* io = found->second->io;
-    k.documents.erase(found);
-    std::erase_if(k.texts, [&](const auto& entry) { return entry.second->document == document; });
-    auto* header = static_cast<RIO_HEADER*>(io);
-    if (header->close) header->close(io);
-    return DA_OK;
+    return in_kit([&](Kit& k) -> std::int32_t {
+        auto found = k.documents.find(document);
+        if (found == k.documents.end()) return DA_ERR_BAD_HANDLE;
+        auto* header = static_cast<RIO_HEADER*>(found->second->io);
+        k.documents.erase(found);
+        std::erase_if(k.texts, [&](const auto& entry) { return entry.second->document == document; });
+        if (header->close) header->close(header);
+        return DA_OK;
+    });
 }
