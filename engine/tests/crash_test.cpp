@@ -1,0 +1,73 @@
+// A process building an index is killed (SIGKILL) at arbitrary moments, over
+// and over; after every kill the directory opens on a complete version and
+// every document of it can be looked up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "IDX.h"
+#include "datafile.h"
+#include "idx_fixture.h"
+#include "platform/process.h"
+
+namespace {
+
+std::string helper() { return std::filesystem::path(testsupport::app_dir()).parent_path() / "tests" / "engine_helper"; }
+
+// Checks one surviving version: returns its version and document count.
+std::pair<std::int32_t, std::size_t> check_version(const std::string& dir) {
+    std::int32_t version = -1;
+    auto index = wx7_index_open(dir, false, &version);
+    EXPECT_TRUE(index) << "the dataset does not open";
+    if (!index) return {-1, 0};
+    std::set<std::string> titles;
+    std::size_t ends = 0;
+    for (const auto& [word, locations] : enginetest::all_words(index.get())) {
+        if (word != " - ENDDOC - ") continue;
+        for (std::uint32_t l : locations) {
+            ++ends;
+            wx7_doc_info info{};
+            unsigned char data[256];
+            EXPECT_EQ(wx7_doc_lookup(index.get(), l, &info, data, sizeof data), 0) << l;
+            EXPECT_EQ(info.first + info.position, l);
+            titles.insert(KsdOpaqueTitle(reinterpret_cast<const KSDOPAQUEDATA*>(data)));
+            EXPECT_LE(l, index->maxloc);
+        }
+    }
+    EXPECT_EQ(titles.size(), ends) << "every document end belongs to its own document";
+    return {version, ends};
+}
+
+TEST(Crash, KilledBuilderLeavesAReadableVersion) {
+    enginetest::Directories dirs;
+    std::mt19937 random(20240611);
+    std::int32_t last_version = 0;
+    std::size_t last_documents = 0;
+    bool propagated = false;
+    for (int round = 0; round < 10; ++round) {
+        auto builder = plat::spawn_program(helper(), {"build", std::to_string(round + 1)});
+        ASSERT_TRUE(builder) << helper();
+        usleep(static_cast<useconds_t>(100000 + random() % 300000));
+        builder->kill();
+        int code = 0;
+        builder->wait(plat::INFINITE, &code);
+        ASSERT_EQ(code, 128 + 9) << "the builder stopped on its own";
+        // The check the search side makes, then the whole version.
+        EXPECT_EQ(IdxIndexExists(), 0);  // SearchLocation is the other, empty directory
+        auto [version, documents] = check_version(dirs.build);
+        ASSERT_GE(version, last_version);
+        ASSERT_GE(documents, last_documents);
+        last_version = version;
+        last_documents = documents;
+        std::int32_t v = 0;
+        if (auto index = wx7_index_open(dirs.build, false, &v)) propagated |= index->tiers_in_use < 5 && v > 5;
+    }
+    EXPECT_GT(last_version, 10);
+    EXPECT_GT(last_documents, 100u);
+    EXPECT_TRUE(propagated);
+}
+
+}  // namespace
