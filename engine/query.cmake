@@ -11,6 +11,8 @@ target_sources(ksd_idx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/subisrf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isrpf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QTREE_EX.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/idxrank.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IDXQUERY.cpp
 )
 
 if(ORVANE_TESTS)
