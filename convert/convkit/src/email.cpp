@@ -73,7 +73,7 @@ void MailText::message(GMimeMessage* message, int depth) {
     header("Subject", g_mime_message_get_subject(message));
     sink_.line_break();
     if (GMimeObject* body = g_mime_message_get_mime_part(message)) object(body, depth + 1);
-    sink_.line_break();
+    sink_.end_line();
 }
 
 // Text parts are kept, other leaves skipped; of alternatives only one is
@@ -117,7 +117,7 @@ void MailText::leaf(GMimePart* part) {
     } else {
         convert_plain_text(bytes, sink_);
     }
-    sink_.line_break();
+    sink_.end_line();
 }
 
 }  // namespace

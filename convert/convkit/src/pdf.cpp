@@ -37,7 +37,7 @@ std::int32_t convert_pdf(std::string_view bytes, TextSink& sink) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
             sink.put(c);
         }
-        sink.line_break();
+        sink.end_line();
     }
     return DA_OK;
 }

@@ -30,6 +30,11 @@ public:
 
     void line_break() { put(U'\n'); }
 
+    // A line break unless the text is empty or already ends a line.
+    void end_line() {
+        if (!text_.empty() && text_.back() != '\n') line_break();
+    }
+
     // True once the limit was reached; everything after that is dropped, so
     // converters may stop early.
     bool full() const { return full_; }

@@ -39,7 +39,7 @@ TEST(Kit, RefusesCallsOutsideInitialisationAndStartsAgain) {
     ASSERT_EQ(DADeInit(), DA_OK);
     EXPECT_EQ(convert_memory("still working").text, "still working");
     EXPECT_EQ(convert_memory("From: a@example.com\nSubject: again\n\nbody\n").text,
-              "From: a@example.com\r\nSubject: again\r\n\r\nbody\r\n\r\n\r\n");
+              "From: a@example.com\r\nSubject: again\r\n\r\nbody\r\n");
     EXPECT_EQ(io.closes, 0);
 }
 
