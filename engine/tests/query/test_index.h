@@ -14,10 +14,15 @@
 namespace querytest {
 
 struct test_document {
-    std::string name;  // stored as the title of its opaque data
-    std::string body;  // words separated by spaces, each at its own location
-    std::vector<std::pair<std::string, std::string>> fields;  // attribute name and its words
-    std::int32_t time = 866376000;  // 15 June 1997, noon UTC
+    using field_list = std::vector<std::pair<std::string, std::string>>;
+
+    test_document(std::string n, std::string b, field_list f = {}, std::int32_t t = 866376000)
+        : name(std::move(n)), body(std::move(b)), fields(std::move(f)), time(t) {}
+
+    std::string name;    // stored as the title of its opaque data
+    std::string body;    // words separated by spaces, each at its own location
+    field_list fields;   // attribute name and its words
+    std::int32_t time;   // seconds since 1970; the default is 15 June 1997, noon UTC
 };
 
 // The opaque record of a test document (title = name, handle = "obj:" name).

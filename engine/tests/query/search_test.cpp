@@ -1,0 +1,252 @@
+// The search interface end to end: IdxStartSearch over indexes built
+// through the ingestion calls, the result buffer protocol, hit words,
+// result codes, and the ranking examples.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "idxrank.h"
+#include "ksd_idxquery.h"
+#include "platform/errors.h"
+#include "test_index.h"
+
+namespace {
+
+using querytest::test_document;
+
+std::string words(const std::string& word, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += word + " ";
+    return out;
+}
+
+struct hit {
+    std::string name;
+    std::int32_t score;
+};
+
+class SearchTest : public ::testing::Test {
+protected:
+    // Every result of a search, fetched with the buffer protocol.
+    std::vector<hit> results(void* handle) {
+        std::vector<hit> out;
+        for (;;) {
+            std::uint32_t needed = 0;
+            std::uint32_t rc = IdxGetSearchResult(handle, nullptr, 0, &needed);
+            if (rc != plat::ERROR_INSUFFICIENT_BUFFER) {
+                EXPECT_EQ(rc, plat::ERROR_NO_MORE_ITEMS);
+                return out;
+            }
+            std::vector<unsigned char> buffer(needed);
+            auto* record = reinterpret_cast<KSDSEARCHRESULT*>(buffer.data());
+            EXPECT_EQ(IdxGetSearchResult(handle, record, needed - 1, &needed), plat::ERROR_INSUFFICIENT_BUFFER);
+            EXPECT_EQ(IdxGetSearchResult(handle, record, needed, &needed), 0u);
+            out.push_back({querytest::title_of(buffer.data() + KSDSEARCHRESULT_HEADER, needed - KSDSEARCHRESULT_HEADER),
+                           record->score});
+        }
+    }
+
+    // Runs a search to its end: the result code, the total and the results.
+    std::uint32_t search(const char* query, const char* ranking, std::vector<hit>* hits = nullptr,
+                         std::uint32_t* total = nullptr) {
+        void* handle = reinterpret_cast<void*>(1);
+        std::uint32_t count = 99;
+        const std::uint32_t rc = IdxStartSearch(&handle, query, ranking, &count);
+        if (total) *total = count;
+        if (rc != 0) {
+            EXPECT_EQ(handle, nullptr);
+            return rc;
+        }
+        EXPECT_NE(handle, nullptr);
+        if (hits) *hits = results(handle);
+        EXPECT_EQ(IdxEndSearch(handle), 0u);
+        return rc;
+    }
+
+    std::string names(const std::vector<hit>& hits) {
+        std::string out;
+        for (const hit& h : hits) out += (out.empty() ? "" : " ") + h.name;
+        return out;
+    }
+
+    // The weight of a ranking word: L(maxloc) - L(count).
+    std::int32_t weight(std::uint32_t count) {
+        return idxrank_log_scale(index_.index()->maxloc) - idxrank_log_scale(count);
+    }
+
+    querytest::test_index index_;
+};
+
+TEST_F(SearchTest, QueryWithoutRankingKeepsIndexOrderUnscored) {
+    index_.build({{"d1", "red fox"}, {"d2", "blue whale"}, {"d3", "red panda"}});
+    std::vector<hit> hits;
+    std::uint32_t total = 0;
+    EXPECT_EQ(search("red", nullptr, &hits, &total), 0u);
+    EXPECT_EQ(total, 2u);
+    EXPECT_EQ(names(hits), "d3 d1");
+    EXPECT_EQ(hits[0].score, 0);
+    EXPECT_EQ(search("red", "", &hits), 0u);
+    EXPECT_EQ(names(hits), "d3 d1");
+}
+
+TEST_F(SearchTest, ResultCodes) {
+    index_.build({{"d1", "red fox"}});
+    void* handle = nullptr;
+    EXPECT_EQ(search("zebra", ""), plat::ERROR_NO_DATA);
+    EXPECT_EQ(search(nullptr, "red"), IDX_E_QUERY);
+    EXPECT_EQ(search("(red", ""), IDX_E_QUERY);
+    EXPECT_EQ(search("", "\"red"), IDX_E_QUERY);
+    EXPECT_EQ(search("", "(red and)"), IDX_E_QUERY);
+    EXPECT_EQ(search("", ("\"" + std::string(500, 'a') + " b\"").c_str()), IDX_E_TERMLEN);
+    EXPECT_EQ(search("", ("\"" + std::string(497, 'a') + " b\"").c_str()), plat::ERROR_NO_DATA);
+    EXPECT_EQ(search("", ""), plat::ERROR_NO_DATA);
+    EXPECT_EQ(IdxStartSearch(nullptr, "red", "", nullptr), IDX_E_BADARG);
+
+    ASSERT_EQ(IdxStartSearch(&handle, "red", "", nullptr), 0u);
+    std::uint32_t needed = 0;
+    EXPECT_EQ(IdxGetAtSearchResult(-1, handle, nullptr, 0, &needed), plat::ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(IdxGetAtSearchResult(1, handle, nullptr, 0, &needed), plat::ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(IdxGetAtSearchResult(0, handle, nullptr, 0, &needed), plat::ERROR_INSUFFICIENT_BUFFER);
+    int not_a_search = 0;
+    EXPECT_EQ(IdxGetSearchResult(&not_a_search, nullptr, 0, &needed), plat::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(IdxEndSearch(&not_a_search), plat::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(IdxEndSearch(handle), 0u);
+    EXPECT_EQ(IdxEndSearch(handle), plat::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(IdxGetSearchResult(handle, nullptr, 0, &needed), plat::ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SearchTest, NoCommittedIndex) {
+    void* handle = nullptr;
+    EXPECT_EQ(IdxStartSearch(&handle, "red", "", nullptr), IDX_E_NOINDEX);
+    EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(SearchTest, ResultRecordCarriesTheStoredData) {
+    index_.build({{"d1", "red fox", {}, 866376000}});
+    void* handle = nullptr;
+    ASSERT_EQ(IdxStartSearch(&handle, "fox", "", nullptr), 0u);
+    std::uint32_t needed = 0;
+    ASSERT_EQ(IdxGetSearchResult(handle, nullptr, 0, &needed), plat::ERROR_INSUFFICIENT_BUFFER);
+    const std::vector<unsigned char> stored = querytest::opaque_for("d1");
+    EXPECT_EQ(needed, stored.size() + KSDSEARCHRESULT_HEADER);
+    std::vector<unsigned char> buffer(needed);
+    auto* record = reinterpret_cast<KSDSEARCHRESULT*>(buffer.data());
+    ASSERT_EQ(IdxGetSearchResult(handle, record, needed, &needed), 0u);
+    EXPECT_EQ(0, std::memcmp(buffer.data() + KSDSEARCHRESULT_HEADER, stored.data(), stored.size()));
+    std::time_t date = record->date;
+    std::tm local{};
+    localtime_r(&date, &local);
+    EXPECT_EQ(local.tm_year, 97);
+    EXPECT_EQ(local.tm_mon, 5);
+    EXPECT_EQ(local.tm_mday, 15);
+    EXPECT_EQ(local.tm_hour, 0);
+    EXPECT_EQ(local.tm_min, 0);
+    EXPECT_EQ(IdxGetSearchResult(handle, record, needed, &needed), plat::ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(IdxGetAtSearchResult(0, handle, record, needed, &needed), 0u);
+    EXPECT_EQ(IdxEndSearch(handle), 0u);
+}
+
+TEST_F(SearchTest, TwoHundredResultsAtMost) {
+    std::vector<test_document> docs;
+    for (int i = 0; i < 250; ++i) docs.push_back({"d" + std::to_string(i), "common word " + std::to_string(i)});
+    index_.build(docs);
+    void* handle = nullptr;
+    std::uint32_t total = 0;
+    ASSERT_EQ(IdxStartSearch(&handle, "common", "", &total), 0u);
+    EXPECT_EQ(total, 250u);
+    std::vector<hit> hits = results(handle);
+    ASSERT_EQ(hits.size(), 200u);
+    // The first 200 in index order, the later document first.
+    EXPECT_EQ(hits.front().name, "d199");
+    EXPECT_EQ(hits.back().name, "d0");
+    std::uint32_t needed = 0;
+    EXPECT_EQ(IdxGetAtSearchResult(200, handle, nullptr, 0, &needed), plat::ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(IdxGetAtSearchResult(249, handle, nullptr, 0, &needed), plat::ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(IdxEndSearch(handle), 0u);
+}
+
+TEST_F(SearchTest, SingleTermScoresByPosition) {
+    index_.build({
+        {"first8", "apple " + words("x", 50)},
+        {"first32", words("x", 10) + "apple " + words("x", 40)},
+        {"late", words("x", 40) + "apple " + words("x", 10)},
+        {"twice", words("x", 40) + "apple x x apple " + words("x", 10)},
+        {"none", words("x", 60)},
+    });
+    const std::int32_t w = weight(5);
+    std::vector<hit> hits;
+    std::uint32_t total = 0;
+    EXPECT_EQ(search("", "apple", &hits, &total), 0u);
+    EXPECT_EQ(total, 4u);
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(names(hits), "first8 first32 twice late");
+    EXPECT_EQ(hits[0].score, 5 * w);
+    EXPECT_EQ(hits[1].score, 4 * w);
+    EXPECT_EQ(hits[2].score, w + w / 2);
+    EXPECT_EQ(hits[3].score, w);
+}
+
+TEST_F(SearchTest, ProximityBonus) {
+    index_.build({
+        {"near", words("x", 40) + "alpha x beta " + words("x", 10)},
+        {"far", words("x", 40) + "alpha " + words("x", 39) + "beta " + words("x", 10)},
+        {"filler", words("alpha", 3) + words("beta", 2)},
+    });
+    // alpha 5 times, beta 4: with two terms W2 is the lower weight.
+    const std::int32_t wa = weight(5), wb = weight(4), w2 = std::min(wa, wb);
+    std::vector<hit> hits;
+    EXPECT_EQ(search("x", "alpha beta", &hits), 0u);
+    ASSERT_EQ(hits.size(), 2u);
+    const auto score_of = [&](const std::string& name) {
+        for (const hit& h : hits)
+            if (h.name == name) return h.score;
+        return -1;
+    };
+    EXPECT_EQ(score_of("far"), wa + wb);
+    EXPECT_EQ(score_of("near") - score_of("far"), 16 * w2);
+}
+
+TEST_F(SearchTest, HitWords) {
+    index_.build({{"d1", "red fox red"}, {"d2", "red dog"}, {"d3", "cat"}});
+    void* handle = nullptr;
+    ASSERT_EQ(IdxStartSearch(&handle, "", "red fox red zebra \"red fox\" (* or *)", nullptr), 0u);
+    std::uint32_t count = 0;
+    EXPECT_EQ(IdxSearchEnumHitWords(handle, nullptr, 0, &count), plat::ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(count, 5u);
+    std::vector<IDXHITWORDSSTRUCT> terms(count);
+    EXPECT_EQ(IdxSearchEnumHitWords(handle, terms.data(), 4, &count), plat::ERROR_INSUFFICIENT_BUFFER);
+    ASSERT_EQ(IdxSearchEnumHitWords(handle, terms.data(), count, &count), 0u);
+    const struct {
+        const char* text;
+        std::uint32_t frequency;
+        int exact;
+        int not_used;
+    } expected[] = {
+        {"fox", 1, 1, 0}, {"red fox", 1, 1, 0}, {"red", 3, 1, 0}, {"zebra", 0, 1, 1},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(terms[i].text, expected[i].text) << i;
+        EXPECT_EQ(terms[i].frequency, expected[i].frequency) << i;
+        EXPECT_EQ(terms[i].exact, expected[i].exact) << i;
+        EXPECT_EQ(terms[i].notUsed, expected[i].not_used) << i;
+    }
+    // Every location of the index: as frequent as the index is large.
+    EXPECT_EQ(terms[4].text, "* or *");
+    EXPECT_EQ(terms[4].notUsed, 1);
+    EXPECT_EQ(terms[4].frequency, index_.index()->maxloc);
+    EXPECT_EQ(IdxEndSearch(handle), 0u);
+}
+
+TEST_F(SearchTest, WildcardAndPhraseTerms) {
+    index_.build({{"d1", "apples and pears"}, {"d2", "apple pie"}, {"d3", "pie apple"}});
+    std::vector<hit> hits;
+    EXPECT_EQ(search("", "appl*", &hits), 0u);
+    EXPECT_EQ(hits.size(), 3u);
+    EXPECT_EQ(search("", "\"apple pie\"", &hits), 0u);
+    EXPECT_EQ(names(hits), "d2");
+    EXPECT_EQ(search("pie", "(apple < pie)", &hits), 0u);
+    EXPECT_EQ(names(hits).substr(0, 2), "d2");
+    EXPECT_EQ(hits[1].score, 0);
+}
+
+}  // namespace
