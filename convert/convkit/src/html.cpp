@@ -91,8 +91,8 @@ bool is_raw(std::string_view name) {
 // A character reference at text[i] ('&'): its character and length, or
 // length 0 when the bytes there are not one.
 std::size_t reference(std::string_view text, std::size_t i, char32_t& c) {
-    std::size_t semicolon = text.find(';', i + 1);
-    if (semicolon == std::string_view::npos || semicolon - i > 12) return 0;
+    std::size_t semicolon = text.substr(0, i + 13).find(';', i + 1);  // names are short: look no further
+    if (semicolon == std::string_view::npos) return 0;
     std::string_view body = text.substr(i + 1, semicolon - i - 1);
     if (body.size() >= 2 && body[0] == '#') {
         bool hex = body[1] == 'x' || body[1] == 'X';

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "converters.h"
@@ -151,9 +152,11 @@ std::int32_t listed_parts(ZipArchive& zip, const std::string& main, std::string_
     std::int32_t result = parse_xml_entry(zip, main, list);
     if (result == DA_OK) result = relationships(zip, main, rels);
     if (result != DA_OK) return result;
+    std::unordered_map<std::string_view, std::string_view> targets;
+    for (const Relationship& rel : rels) targets.emplace(rel.id, rel.target);
     for (const auto& [id, name] : list.ids) {
-        auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == id; });
-        if (rel != rels.end()) out.push_back({resolve(main, rel->target), name});
+        auto target = targets.find(id);
+        if (target != targets.end()) out.push_back({resolve(main, std::string(target->second)), name});
     }
     return DA_OK;
 }
@@ -196,13 +199,21 @@ std::int32_t convert_slides(ZipArchive& zip, TextSink& sink) {
     return result;
 }
 
-// The shared strings of a workbook: one entry per <si>, phonetic runs left out.
+// The shared strings of a workbook: one entry per <si>, phonetic runs left
+// out. They are kept end to end in one block, at most `max_shared` of them
+// and DA_MAX_TEXT bytes in all; cells referring past that stay empty.
 class SharedStrings : public XmlHandler {
 public:
-    std::vector<std::string> strings;
+    static constexpr std::size_t max_shared = 1u << 20;
+
+    std::string_view operator[](std::size_t index) const {
+        if (index >= ends_.size()) return {};
+        std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(blob_).substr(begin, ends_[index] - begin);
+    }
 
     void start(std::string_view, std::string_view local, const char**) override {
-        if (local == "si") strings.emplace_back();
+        if (local == "si") ends_.push_back(blob_.size());
         else if (local == "rPh") ++phonetic_;
         else if (local == "t") in_text_ = true;
     }
@@ -211,11 +222,15 @@ public:
         else if (local == "t") in_text_ = false;
     }
     void text(std::string_view utf8) override {
-        if (in_text_ && phonetic_ == 0 && !strings.empty()) strings.back().append(utf8);
+        if (!in_text_ || phonetic_ > 0 || ends_.empty() || blob_.size() + utf8.size() > DA_MAX_TEXT) return;
+        blob_.append(utf8);
+        ends_.back() = blob_.size();
     }
-    bool done() const override { return false; }
+    bool done() const override { return ends_.size() >= max_shared || blob_.size() >= DA_MAX_TEXT; }
 
 private:
+    std::string blob_;
+    std::vector<std::size_t> ends_;
     int phonetic_ = 0;
     bool in_text_ = false;
 };
@@ -223,7 +238,7 @@ private:
 // A worksheet: cells separated by tabs, a row per line.
 class SheetText : public XmlHandler {
 public:
-    SheetText(TextSink& sink, const std::vector<std::string>& shared) : sink_(sink), shared_(shared) {}
+    SheetText(TextSink& sink, const SharedStrings& shared) : sink_(sink), shared_(shared) {}
 
     void start(std::string_view ns, std::string_view local, const char** attributes) override {
         if (fallback_.enter(ns, local)) return;
@@ -257,7 +272,7 @@ private:
         if (type_ == "s") {
             std::size_t index = 0;
             auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
-            value = error == std::errc() && index < shared_.size() ? std::string_view(shared_[index]) : "";
+            value = error == std::errc() ? shared_[index] : std::string_view();
         } else if (type_ == "b") {
             value = value_ == "1" ? "TRUE" : "FALSE";
         }
@@ -267,7 +282,7 @@ private:
     }
 
     TextSink& sink_;
-    const std::vector<std::string>& shared_;
+    const SharedStrings& shared_;
     FallbackFilter fallback_;
     std::string type_, value_;
     bool in_value_ = false;
@@ -288,7 +303,7 @@ std::int32_t convert_workbook(ZipArchive& zip, TextSink& sink) {
         sink.put_utf8(sheet.name);
         sink.line_break();
         if (!zip.contains(sheet.part)) continue;  // a chart sheet
-        SheetText handler(sink, shared.strings);
+        SheetText handler(sink, shared);
         if ((result = parse_xml_entry(zip, sheet.part, handler)) != DA_OK) return result;
     }
     return DA_OK;

@@ -151,6 +151,7 @@ std::vector<HostileCase> corpus() {
         {"html_unterminated_script", [] { return std::string("<html><body>seen<script>while(1);"); }, ok, "seen"},
         {"html_endless_entity",
          [] { return "<html><body>&#99999999999999999999999; &" + std::string(100, 'x'); }, ok},
+        {"html_many_ampersands", [] { return "<html><body>x" + std::string(4u << 20, '&'); }, ok, "x&&&"},
         {"email_deep_nesting", [] { return nested_multiparts(20000); }, ok_or_damaged},
         {"email_headers_only", [] { return std::string("From: a@example.com\r\nSubject: nothing else\r\n"); }, ok,
          "nothing else"},
