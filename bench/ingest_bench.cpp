@@ -1,0 +1,68 @@
+// Ingestion benchmark: feeds a synthetic corpus (Zipf words over a 100000-word
+// vocabulary, 300-word documents with title and author attributes) through
+// the Idx calls into a new build index, with every flush, commit and merge,
+// and reports the engine's throughput, the index size per word and the
+// process's peak memory.
+//
+//   bench_ingest [words]      (default 50000000)
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "corpus_generator.h"
+#include "ksd_cmn.h"
+#include "ksd_idx.h"
+
+int main(int argc, char** argv) {
+    const long long target = argc > 1 ? std::atoll(argv[1]) : 50000000LL;
+    char scratch[] = "/tmp/orvane-ingest-XXXXXX";
+    if (!mkdtemp(scratch)) return 1;
+    const std::string root = scratch;
+    setenv("ORVANE_HOME", (root + "/home").c_str(), 1);
+    const std::string index_dir = root + "/index";
+    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, index_dir);
+    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, root + "/search");
+
+    using Clock = std::chrono::steady_clock;
+    corpus::Generator generator;
+    corpus::Document doc;
+    const auto start = Clock::now();
+    Clock::duration engine{};
+    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    if (!handle) return 2;
+    long long words = 0, documents = 0;
+    while (words < target) {
+        generator.next(&doc);
+        const auto before = Clock::now();
+        const long handed = corpus::add_document(handle, doc);
+        engine += Clock::now() - before;
+        if (handed < 0) return 3;
+        words += handed;
+        ++documents;
+    }
+    const auto before_close = Clock::now();
+    if (!IdxClose(handle)) return 4;
+    engine += Clock::now() - before_close;
+    const double seconds = std::chrono::duration<double>(engine).count();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(index_dir))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+
+    std::printf("documents          %lld\n", documents);
+    std::printf("words              %lld\n", words);
+    std::printf("engine time        %.2f s (wall %.2f s with corpus generation)\n", seconds, wall);
+    std::printf("words per second   %.0f\n", words / seconds);
+    std::printf("index bytes        %ju (%.2f per word)\n", bytes, static_cast<double>(bytes) / words);
+    std::printf("peak memory        %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::filesystem::remove_all(root);
+    return 0;
+}
