@@ -60,11 +60,17 @@ void abandon(NamedMutex::State& state) {
     state.released.notify_all();
 }
 
+// Set once the thread's list below is destroyed. Trivially destructible, so
+// it stays readable while the process runs its static destructors (the log's
+// completion lines are written under a named mutex then).
+thread_local bool owned_list_destroyed = false;
+
 // The mutexes the current thread owns; whatever it still owns when it ends
 // is abandoned, as the original platform does for a thread that exits.
 struct OwnedByThread {
     std::vector<std::weak_ptr<NamedMutex::State>> states;
     ~OwnedByThread() {
+        owned_list_destroyed = true;
         for (auto& weak : states) {
             auto state = weak.lock();
             if (!state) continue;
@@ -76,6 +82,7 @@ struct OwnedByThread {
 thread_local OwnedByThread owned_by_thread;
 
 void note_owned(const std::shared_ptr<NamedMutex::State>& state) {
+    if (owned_list_destroyed) return;  // the thread is ending; nothing is left to abandon for it
     auto& list = owned_by_thread.states;
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& weak) { return weak.expired(); }), list.end());
     bool known = std::any_of(list.begin(), list.end(), [&](auto& weak) { return weak.lock() == state; });
