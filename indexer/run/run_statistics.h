@@ -25,6 +25,10 @@ struct RunStatistics {
 // A valid run time of a moment.
 RunTime RunTimeFromTime(std::time_t time);
 
+// The local date and time of a valid run time (to the second); false for an
+// invalid or null one, or a date outside the years 100 to 9999.
+bool RunTimeToLocal(const RunTime& time, std::tm* local);
+
 // Stores all four values: 1, or 0 when one cannot be written.
 int WriteRunStatistics(const RunStatistics& statistics);
 

@@ -1,0 +1,26 @@
+#include "help_pages.h"
+
+#include <unistd.h>
+
+#include "ksd_cmn.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/process.h"
+
+std::string HelpPagePath(std::uint32_t topic) {
+    std::string path = plat::cp1252_to_utf8(GetHelpFilePath());
+    const std::size_t slash = path.rfind('/');
+    std::string name = path.substr(slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".hlp") == 0) name.resize(name.size() - 4);
+    if (topic != HELP_CONTENTS) name += "-" + std::to_string(topic);
+    return path.substr(0, slash + 1) + "help/" + name + ".html";
+}
+
+std::uint32_t OpenHelpPage(std::uint32_t topic) {
+    const std::string page = HelpPagePath(topic);
+    if (access(page.c_str(), R_OK) != 0) return plat::ERROR_FILE_NOT_FOUND;
+    std::uint32_t error = 0;
+    // An absolute path: xdg-open never takes it for an option.
+    if (!plat::spawn_program("xdg-open", {page}, &error)) return error ? error : plat::ERROR_FILE_NOT_FOUND;
+    return 0;
+}
