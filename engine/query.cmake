@@ -29,4 +29,15 @@ if(ORVANE_TESTS)
   target_link_libraries(query_evaluate_test PRIVATE query_test_readers)
   orvane_test(query_search_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/search_test.cpp)
   target_link_libraries(query_search_test PRIVATE query_test_readers)
+  orvane_test(query_readers_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/readers_test.cpp)
+  target_link_libraries(query_readers_test PRIVATE query_test_readers)
+
+  # A second process that swaps the index in while a search runs.
+  add_executable(query_update_helper ${CMAKE_CURRENT_LIST_DIR}/tests/query/update_helper.cpp)
+  set_target_properties(query_update_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                                       BUILD_RPATH "${ORVANE_APPDIR}")
+  target_link_libraries(query_update_helper PRIVATE ksd_idx)
+  orvane_test(query_lock_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/lock_test.cpp)
+  target_link_libraries(query_lock_test PRIVATE query_test_readers)
+  add_dependencies(query_lock_test query_update_helper)
 endif()

@@ -64,7 +64,7 @@ test_index::~test_index() {
     if (index_) wx7_index_close(std::move(index_));
 }
 
-void test_index::build(const std::vector<test_document>& documents) {
+void test_index::build(const std::vector<test_document>& documents, bool make_searchable) {
     if (index_) wx7_index_close(std::move(index_));
     void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
     ASSERT_NE(handle, nullptr);
@@ -82,6 +82,7 @@ void test_index::build(const std::vector<test_document>& documents) {
         ASSERT_EQ(IdxDocumentEnd(handle), 1);
     }
     ASSERT_EQ(IdxClose(handle), 1);
+    if (!make_searchable) return;
     ASSERT_EQ(IdxUpdate(), 1);
     std::swap(build_, search_);
 }

@@ -41,8 +41,9 @@ public:
     const std::string& search_dir() const { return search_; }
     const testsupport::TempHome& home() const { return home_; }
 
-    // Builds a new index of the documents and makes it the searchable one.
-    void build(const std::vector<test_document>& documents);
+    // Builds a new index of the documents in the build directory and, unless
+    // told otherwise, makes it the searchable one.
+    void build(const std::vector<test_document>& documents, bool make_searchable = true);
 
     // The searchable index, opened directly (for the readers).
     wx7_index* index();

@@ -1,0 +1,126 @@
+// Query latency benchmark: a synthetic index of at least 50 million words
+// (built once and kept in the given directory), then IdxStartSearch, fetching
+// every result and IdxEndSearch, many times per kind of query; reports the
+// median and the 99th percentile.
+//
+//   bench_query <directory> [words]      (default 50000000)
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "corpus_generator.h"
+#include "ksd_cmn.h"
+#include "ksd_idx.h"
+#include "ksd_idxquery.h"
+
+namespace {
+
+constexpr int kWarmUp = 5;
+constexpr int kRuns = 300;
+
+bool build_index(const std::string& key, long long target) {
+    corpus::Generator generator;
+    corpus::Document doc;
+    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    if (!handle) return false;
+    long long words = 0;
+    while (words < target) {
+        generator.next(&doc);
+        const long handed = corpus::add_document(handle, doc);
+        if (handed < 0) return false;
+        words += handed;
+    }
+    std::printf("index              %lld words\n", words);
+    return IdxClose(handle) && IdxUpdate();
+}
+
+// One search to its end; false when it failed.
+bool run(const std::string& query, const std::string& ranking, std::uint32_t* found) {
+    void* handle = nullptr;
+    std::uint32_t total = 0;
+    const std::uint32_t rc = IdxStartSearch(&handle, query.c_str(), ranking.c_str(), &total);
+    *found = total;
+    if (rc == 232) return true;
+    if (rc != 0) return false;
+    std::vector<unsigned char> buffer(4096);
+    for (;;) {
+        std::uint32_t needed = 0;
+        std::uint32_t r = IdxGetSearchResult(handle, reinterpret_cast<KSDSEARCHRESULT*>(buffer.data()),
+                                             static_cast<std::uint32_t>(buffer.size()), &needed);
+        if (r == 122) {
+            buffer.resize(needed);
+            continue;
+        }
+        if (r != 0) break;
+    }
+    return IdxEndSearch(handle) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_query <directory> [words]\n");
+        return 2;
+    }
+    const std::string root = std::filesystem::absolute(argv[1]).string();
+    const long long target = argc > 2 ? std::atoll(argv[2]) : 50000000LL;
+    std::filesystem::create_directories(root);
+    setenv("ORVANE_HOME", (root + "/home").c_str(), 1);
+    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+    const std::string marker = root + "/built-" + std::to_string(target);
+    if (!std::filesystem::exists(marker)) {
+        SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, root + "/a");
+        SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, root + "/b");
+        if (!build_index(key, target)) {
+            std::fprintf(stderr, "building the index failed\n");
+            return 1;
+        }
+        std::FILE* f = std::fopen(marker.c_str(), "w");
+        if (f) std::fclose(f);
+    }
+
+    corpus::Generator generator;
+    auto w = [&](std::uint32_t rank) { return generator.word(rank); };
+    const struct {
+        const char* name;
+        std::string query;
+        std::string ranking;
+    } kinds[] = {
+        {"rare word", w(50000), w(50000)},
+        {"common word", w(3), w(3)},
+        {"two-word AND", w(400) + " and " + w(900), w(400) + " " + w(900)},
+        {"phrase", w(10) + " " + w(20), "\"" + w(10) + " " + w(20) + "\""},
+        {"NEAR", w(300) + " near " + w(600), w(300) + " " + w(600)},
+        {"wildcard", w(700).substr(0, 4) + "*", w(700).substr(0, 4) + "*"},
+        {"NOT", w(500) + " and not " + w(50), w(500)},
+        {"field", "title: " + w(100), w(100)},
+        {"date range", "[1/1/97 - 31/3/97]", ""},
+    };
+    std::printf("%-14s %10s %10s %10s  %s\n", "query", "matches", "median ms", "p99 ms", "text");
+    for (const auto& k : kinds) {
+        std::uint32_t found = 0;
+        std::vector<double> ms;
+        bool ok = true;
+        for (int i = 0; i < kWarmUp + kRuns && ok; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ok = run(k.query, k.ranking, &found);
+            const double elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (i >= kWarmUp) ms.push_back(elapsed);
+        }
+        if (!ok) {
+            std::printf("%-14s failed: %s\n", k.name, k.query.c_str());
+            continue;
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-14s %10u %10.3f %10.3f  %s | %s\n", k.name, found, ms[ms.size() / 2],
+                    ms[ms.size() * 99 / 100], k.query.c_str(), k.ranking.c_str());
+    }
+    return 0;
+}
