@@ -3,6 +3,7 @@
 // A read opens its key without creating it, so that looking for a setting
 // never leaves a key behind; a failed read leaves the caller's default as it
 // is and reports the store's status as the thread's last error.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -44,16 +45,20 @@ private:
     HKEY key_ = nullptr;
 };
 
+// The stored bytes of a value, in one look at the store.
+std::uint32_t read_bytes(HKEY root, const char* key, const char* name, std::vector<unsigned char>* bytes) {
+    return plat::reg_read_value(root, text_or_empty(key), text_or_empty(name), nullptr, bytes);
+}
+
 // Reads a 32-bit value into *out: the stored type is not examined, a value
 // longer than 4 bytes fails, a shorter one is taken zero-extended.
 int read_32bit(HKEY root, const char* key, const char* name, void* out) {
     if (!out) return fail(plat::ERROR_INVALID_PARAMETER);
-    OpenKey open;
-    if (const auto status = open.open_for_reading(root, key)) return fail(status);
+    std::vector<unsigned char> stored;
+    if (const auto status = read_bytes(root, key, name, &stored)) return fail(status);
+    if (stored.size() > 4) return fail(plat::ERROR_MORE_DATA);
     unsigned char bytes[4] = {};
-    std::uint32_t size = sizeof bytes;
-    if (const auto status = plat::reg_query_value(open.get(), text_or_empty(name), nullptr, bytes, &size))
-        return fail(status);
+    std::memcpy(bytes, stored.data(), stored.size());
     std::memcpy(out, bytes, sizeof bytes);
     return 1;
 }
@@ -77,18 +82,12 @@ int GetRegValue(HKEY root, const char* key, const char* name, std::int32_t* out)
 }
 
 int GetRegValue(HKEY root, const char* key, const char* name, std::string& out) {
-    OpenKey open;
-    if (const auto status = open.open_for_reading(root, key)) return fail(status);
-    std::uint32_t size = 0;
-    if (const auto status = plat::reg_query_value(open.get(), text_or_empty(name), nullptr, nullptr, &size))
-        return fail(status);
-    std::vector<char> buffer(std::size_t{size} + 1, '\0');
-    if (const auto status = plat::reg_query_value(open.get(), text_or_empty(name), nullptr, buffer.data(), &size))
-        return fail(status);
+    std::vector<unsigned char> stored;
+    if (const auto status = read_bytes(root, key, name, &stored)) return fail(status);
     // The text ends at its terminating zero, or after the stored bytes when
     // it was stored without one.
-    buffer[size] = '\0';
-    out = buffer.data();
+    auto end = std::find(stored.begin(), stored.end(), '\0');
+    out.assign(stored.begin(), end);
     return 1;
 }
 
@@ -106,17 +105,13 @@ int GetRegValue(const char* key, const char* name, std::int32_t* out) {
 
 int GetRegValue(const char* key, const char* name, unsigned char* buf, std::uint32_t bufSize, std::uint32_t* size) {
     if (!size) return fail(plat::ERROR_INVALID_PARAMETER);
-    OpenKey open;
-    if (const auto status = open.open_for_reading(HKEY_LOCAL_MACHINE, key)) return fail(status);
-    std::uint32_t stored = 0;
-    if (const auto status = plat::reg_query_value(open.get(), text_or_empty(name), nullptr, nullptr, &stored))
-        return fail(status);
-    *size = stored;
+    std::vector<unsigned char> stored;
+    if (const auto status = read_bytes(HKEY_LOCAL_MACHINE, key, name, &stored)) return fail(status);
+    *size = static_cast<std::uint32_t>(stored.size());
     // Too small a buffer is the caller's to grow: no read, no last error.
-    if (bufSize < stored) return 0;
-    if (!buf && stored > 0) return fail(plat::ERROR_INVALID_PARAMETER);
-    if (const auto status = plat::reg_query_value(open.get(), text_or_empty(name), nullptr, buf, size))
-        return fail(status);
+    if (bufSize < stored.size()) return 0;
+    if (!buf && !stored.empty()) return fail(plat::ERROR_INVALID_PARAMETER);
+    if (!stored.empty()) std::memcpy(buf, stored.data(), stored.size());
     return 1;
 }
 

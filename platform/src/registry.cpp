@@ -361,6 +361,23 @@ std::uint32_t reg_query_value(HKEY key, std::string_view name, std::uint32_t* ty
     return ERROR_SUCCESS;
 }
 
+std::uint32_t reg_read_value(HKEY root, std::string_view sub, std::string_view name, std::uint32_t* type,
+                             std::vector<unsigned char>* data) {
+    std::vector<std::string> names;
+    if (!split(sub, &names)) return ERROR_BAD_PATHNAME;
+    Snapshot snapshot;
+    const hive::Key* found = nullptr;
+    std::uint32_t status = read_key(root, &snapshot, &found);
+    if (status != ERROR_SUCCESS) return status;
+    found = walk(found, names);
+    if (!found) return ERROR_FILE_NOT_FOUND;
+    const hive::Value* value = hive::find_value(*found, name);
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = value->type;
+    if (data) data->assign(value->data.begin(), value->data.end());
+    return ERROR_SUCCESS;
+}
+
 std::uint32_t reg_set_value(HKEY key, std::string_view name, std::uint32_t type, const void* data,
                             std::uint32_t size) {
     if (!valid(key)) return ERROR_INVALID_HANDLE;

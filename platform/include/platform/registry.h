@@ -54,6 +54,12 @@ std::uint32_t reg_delete_key(HKEY parent, std::string_view sub);
 std::uint32_t reg_query_value(HKEY key, std::string_view name, std::uint32_t* type,
                               void* data, std::uint32_t* size);
 
+// Reads a value of the key `sub` below `root` in one step (no handle, one
+// look at the hive file): what the typed reads of the common library use.
+// A missing key or value gives ERROR_FILE_NOT_FOUND.
+std::uint32_t reg_read_value(HKEY root, std::string_view sub, std::string_view name, std::uint32_t* type,
+                             std::vector<unsigned char>* data);
+
 // Writes a value of the given type; creates or replaces it.
 std::uint32_t reg_set_value(HKEY key, std::string_view name, std::uint32_t type,
                             const void* data, std::uint32_t size);
