@@ -18,12 +18,6 @@ constexpr std::size_t sniff_size = 64 * 1024;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::string_view skip_blanks(std::string_view text) {
     std::size_t i = text.find_first_not_of(" \t\r\n\f");
     return i == std::string_view::npos ? std::string_view() : text.substr(i);
@@ -36,7 +30,7 @@ Format inspect_zip(std::string_view bytes) {
     if (!zip.is_open()) return Format::broken_zip;
     std::string mimetype;
     if (zip.contains("mimetype") && zip.read_all("mimetype", mimetype, 256) == DA_OK) {
-        mimetype = lower(skip_blanks(mimetype));
+        mimetype = ascii_lower(skip_blanks(mimetype));
         if (starts_with(mimetype, "application/vnd.oasis.opendocument.text")) return Format::odt;
         if (starts_with(mimetype, "application/vnd.oasis.opendocument.spreadsheet")) return Format::ods;
         if (starts_with(mimetype, "application/vnd.oasis.opendocument.presentation")) return Format::odp;
@@ -57,7 +51,7 @@ bool is_rtf(std::string_view head) {
 // Markup that starts the text and names the page's parts, or uses two
 // different common HTML elements (a saved fragment).
 bool looks_like_html(std::string_view probe) {
-    std::string head = lower(probe.substr(0, 1024));
+    std::string head = ascii_lower(probe.substr(0, 1024));
     std::string_view start = skip_blanks(head);
     if (starts_with(start, "<!doctype html") || starts_with(start, "<html")) return true;
     if (!starts_with(start, "<") || starts_with(start, "<?xml")) return false;
@@ -94,7 +88,7 @@ bool looks_like_email(std::string_view probe, bool& mbox) {
             if (colon == 0 || colon == std::string_view::npos) return false;
             for (unsigned char c : line.substr(0, colon))
                 if (c < 33 || c > 126) return false;
-            std::string name = lower(line.substr(0, colon));
+            std::string name = ascii_lower(line.substr(0, colon));
             if (std::find(known.begin(), known.end(), name) != known.end()) ++fields;
         }
         first = false;

@@ -65,12 +65,6 @@ constexpr Entity entities[] = {
 
 constexpr char32_t replacement = 0xFFFD;
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 bool is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -189,7 +183,7 @@ std::size_t HtmlText::tag(std::string_view html, std::size_t i) {
     std::size_t n = i + (closing ? 2 : 1);
     std::size_t name_end = n;
     while (name_end < html.size() && (is_alnum(html[name_end]) || html[name_end] == '-')) ++name_end;
-    std::string name = lower(html.substr(n, name_end - n));
+    std::string name = ascii_lower(html.substr(n, name_end - n));
 
     std::size_t end = name_end;
     while (end < html.size() && html[end] != '>') {
@@ -207,7 +201,7 @@ std::size_t HtmlText::tag(std::string_view html, std::size_t i) {
     if (!closing && is_raw(name)) {
         for (std::size_t close = html.find("</", end); close != std::string_view::npos;
              close = html.find("</", close + 2)) {
-            if (lower(html.substr(close + 2, name.size())) != name) continue;
+            if (ascii_lower(html.substr(close + 2, name.size())) != name) continue;
             std::size_t after = html.find('>', close);
             return after == std::string_view::npos ? html.size() : after + 1;
         }
@@ -255,7 +249,7 @@ void HtmlText::run(std::string_view html) {
 
 // The charset a <meta> element near the top declares, if any.
 std::optional<Encoding> declared_charset(std::string_view bytes) {
-    std::string head = lower(bytes.substr(0, 4096));
+    std::string head = ascii_lower(bytes.substr(0, 4096));
     for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
         std::size_t end = head.find('>', at);
         std::string_view meta = std::string_view(head).substr(at, end == std::string::npos ? std::string::npos : end - at);

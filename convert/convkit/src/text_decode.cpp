@@ -15,12 +15,6 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -132,7 +126,7 @@ void decode_each(std::string_view bytes, const Encoding& encoding, auto&& out) {
 }  // namespace
 
 std::optional<Encoding> encoding_named(std::string_view label) {
-    std::string name = lower(label);
+    std::string name = ascii_lower(label);
     name.erase(0, name.find_first_not_of(" \t\"'"));
     name.erase(name.find_last_not_of(" \t\"'") + 1);
     if (name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8") return Encoding{Encoding::utf8, {}};
@@ -243,6 +237,13 @@ std::string to_utf8(std::string_view bytes, const Encoding& encoding) {
     std::string out;
     out.reserve(bytes.size());
     decode_each(bytes, encoding, [&](char32_t c) { append_utf8(out, c); });
+    return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 

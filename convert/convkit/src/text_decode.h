@@ -39,4 +39,8 @@ void decode(std::string_view bytes, const Encoding& encoding, TextSink& sink);
 // Decodes bytes into UTF-8 text, for converters that parse markup.
 std::string to_utf8(std::string_view bytes, const Encoding& encoding);
 
+// ASCII letters in lower case, other bytes as they are: charset labels, tag
+// names and header names compare without case.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace convkit
