@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "ksd_cmn.h"
@@ -53,8 +54,12 @@ std::vector<std::uint32_t> Opaque(const IndexDocument& document) {
 
 bool BuildIndex(const std::string& dir, const std::vector<IndexDocument>& documents) {
     const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
-    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, dir + "/build");
-    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, dir + "/search");
+    const std::string build = dir + "/build";
+    const std::string search = dir + "/search";
+    std::filesystem::create_directories(build);
+    std::filesystem::create_directories(search);
+    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, build);
+    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, search);
 
     void* index = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
     if (!index) return false;

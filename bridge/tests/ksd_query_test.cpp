@@ -93,9 +93,9 @@ TEST_F(Query, ExitCodesTellMatchNoMatchAndErrors) {
     };
     for (const Case& c : std::vector<Case>{
              {{"zebra"}, 1, "No documents match the query."},
-             {{"--what", "mail", "roast"}, 1, "No documents match the query."},
+             {{"--what", "cache", "roast"}, 1, "No documents match the query."},
              {{"--raw", "zebra"}, 1, "error=-536608232"},
-             {{"abc", "ab*"}, 2, "the query is malformed"},
+             {{"+ab*"}, 2, "the query is malformed"},
              {{"--from", "not-a-date", "roast"}, 2, "the --from date is not a date"},
              {{"--from", "1&what=mail", "roast"}, 2, "is not a date"},
              {{}, 2, "no query given"},
