@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "compound_builder.h"
 #include "file_agent_fixture.h"
 #include "ksd_cmn.h"
+#include "platform/library.h"
 
 namespace {
 
@@ -68,7 +71,6 @@ protected:
         return text;
     }
 
-    std::string log_text() const { return testsupport::read_file(GetLogFilePath()); }
 };
 
 TEST_F(FileObjectTest, EmptyFileOpensAndEndsAtOnce) {
@@ -144,15 +146,13 @@ TEST_F(FileObjectTest, ObjectHandlesAreChecked) {
     }
 }
 
-TEST_F(FileObjectTest, MissingAndSpecialFilesAreRefusedQuietly) {
+TEST_F(FileObjectTest, MissingAndSpecialFilesAreRefused) {
     const std::string fifo = home_.path("pipe.txt");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(home_.path("dir"));
-    const std::string before = log_text();
     for (const std::string& path : {home_.path("vanished.txt"), home_.path("no/such/dir/x.txt"), fifo,
                                     home_.path("dir"), std::string()})
         open(path, 6);
-    EXPECT_EQ(log_text(), before);
 
     // A handle whose bytes carry no terminating zero is read within its length.
     HandlePtr handle(static_cast<OBJECT_HANDLE*>(std::malloc(sizeof(OBJECT_HANDLE) + 3)));
@@ -462,16 +462,54 @@ TEST_F(FileObjectTest, TablesOfOneProcessShareTheAgent) {
     EXPECT_EQ(agent_->read.closeObject(object), 0);
 }
 
-TEST_F(FileObjectTest, DiagnosticsGoToTheHostsLogWhileOn) {
-    const std::string path = home_.path("watched.txt");
-    testsupport::write_file(path, "x");
-    agent_->setDebug(1);
-    OBJHANDLE object = open(path);
-    agent_->setDebug(0);
-    agent_->read.closeObject(object);
-    const std::string log = log_text();
-    EXPECT_NE(log.find(", file_object.cpp, line "), std::string::npos);
-    EXPECT_NE(log.find("Calling CreateFile for " + path + "; Custom = 0\n"), std::string::npos);
+// The agent loaded on its own, with a logging function that keeps the lines:
+// the program's log file is shared by every process of this test program.
+std::string captured;
+
+void capture(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char line[4096];
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    captured += line;
+}
+
+TEST(FileAgentLog, DiagnosticsWhileOnAndErrorsAlwaysButNotMissingFiles) {
+    testsupport::TempHome home;
+    auto library = plat::Library::load(testsupport::app_dir() + "/ksd_file.so");
+    ASSERT_TRUE(library);
+    const auto initAgent = library->function<InitAgentFn>(AGENT_INIT_EXPORT);
+    ASSERT_NE(initAgent, nullptr);
+    AGENT_VECTORS* agent = nullptr;
+    const char* name = nullptr;
+    ASSERT_EQ(initAgent((AgentsKeyPath() + "\\File").c_str(), capture, "EN", &agent, &name), 0u);
+
+    const std::string watched = home.path("watched.txt");
+    testsupport::write_file(watched, "x");
+    const std::string loop = home.path("loop.txt");
+    fs::create_symlink("loop.txt", loop);
+    auto open = [&](const std::string& path) {
+        OBJHANDLE object = 0;
+        if (agent->read.openObject(&object, file_handle(path).get()) == 0) agent->read.closeObject(object);
+    };
+
+    captured.clear();
+    open(watched);
+    EXPECT_EQ(captured, "");
+    agent->setDebug(1);
+    open(watched);
+    agent->setDebug(0);
+    EXPECT_NE(captured.find(", file_object.cpp, line "), std::string::npos) << captured;
+    EXPECT_NE(captured.find("Calling CreateFile for " + watched + "; Custom = 0\n"), std::string::npos) << captured;
+
+    captured.clear();
+    for (const std::string& path : {home.path("vanished.txt"), home.path("no/dir/x.txt")}) open(path);
+    EXPECT_EQ(captured, "");
+    open(loop);
+    EXPECT_NE(captured.find("OpenObject():Unexpected error in CreateFile(" + loop + ")"), std::string::npos)
+        << captured;
+    EXPECT_EQ(agent->deinitAgent(), 0);
 }
 
 }  // namespace
