@@ -1,73 +1,52 @@
-// ksd_query as a whole process: start, search a 20000-document index for a
-// two-word query, print the table, exit. Reports the median wall time.
-#include <benchmark/benchmark.h>
-
+// ksd_query as a whole process: start, search an index of 20000 documents
+// for a two-word query, print the table, exit. Reports the median and the
+// 90th percentile of the wall time over many runs.
+//
+//   bench_ksd_query <directory> [documents]      (default 20000)
+//
+// The directory keeps the settings home and the index, so a second run
+// reuses the index.
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "index_builder.h"
+#include "corpus_generator.h"
+#include "ksd_cmn.h"
+#include "ksd_idx.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kDocuments = 20000;
-constexpr int kWordsPerDocument = 120;
-constexpr int kVocabulary = 20000;
+constexpr int kWarmUp = 5;
+constexpr int kRuns = 200;
 
-// A made-up word for every rank of the vocabulary: letters from the rank.
-std::string Word(int rank) {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ter", "sa", "von", "du", "re", "pa", "ni",
-                                            "gol", "be", "ta", "ris", "fu", "an"};
-    std::string word;
-    int n = rank + 16;
-    while (n > 0) {
-        word += syllables[n % 16];
-        n /= 16;
+bool BuildIndex(const std::string& dir, long documents) {
+    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+    std::filesystem::create_directories(dir + "/build");
+    std::filesystem::create_directories(dir + "/search");
+    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, dir + "/build");
+    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, dir + "/search");
+    corpus::Generator generator;
+    corpus::Document document;
+    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    if (!handle) return false;
+    for (long i = 0; i < documents; ++i) {
+        generator.next(&document);
+        if (corpus::add_document(handle, document) < 0) return false;
     }
-    return word;
+    return IdxClose(handle) && IdxUpdate();
 }
 
-// Words drawn with a Zipf-like frequency, as in natural text.
-std::vector<testsupport::IndexDocument> Corpus() {
-    std::mt19937 random(20250101);
-    std::vector<double> weights(kVocabulary);
-    for (int i = 0; i < kVocabulary; ++i) weights[i] = 1.0 / (i + 1);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::vector<testsupport::IndexDocument> documents(kDocuments);
-    for (int d = 0; d < kDocuments; ++d) {
-        testsupport::IndexDocument& document = documents[d];
-        document.handle = "/corpus/document" + std::to_string(d) + ".txt";
-        document.location = document.handle;
-        document.title = Word(pick(random)) + " " + Word(pick(random)) + " " + Word(pick(random));
-        for (int w = 0; w < kWordsPerDocument; ++w) document.body += Word(pick(random)) + " ";
-        document.text = document.body.substr(0, 80);
-        document.time = 800000000 + d * 3600;
-    }
-    return documents;
-}
-
-// A private home holding the index, made once for the program.
-const std::string& Home() {
-    static const std::string home = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-        setenv("ORVANE_HOME", (dir + "/home").c_str(), 1);
-        std::filesystem::create_directories(dir + "/home");
-        if (!testsupport::BuildIndex(dir + "/index", Corpus())) throw std::runtime_error("index not built");
-        return dir;
-    }();
-    return home;
-}
-
+// Runs ksd_query with its output thrown away; its exit code.
 int RunQuery(const std::string& program, std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -83,20 +62,47 @@ int RunQuery(const std::string& program, std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_KsdQueryTwoWords(benchmark::State& state) {
-    Home();
-    const std::string program = std::string(ORVANE_APPDIR) + "/ksd_query";
-    // Two words of middling frequency: hundreds of matching documents.
-    const std::vector<std::string> query = {Word(40), Word(90)};
-    if (RunQuery(program, query) != 0) {
-        state.SkipWithError("ksd_query found nothing");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(RunQuery(program, query));
-}
-BENCHMARK(BM_KsdQueryTwoWords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50)->Repetitions(5)
-    ->ReportAggregatesOnly(false);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_ksd_query <directory> [documents]\n");
+        return 2;
+    }
+    const std::string dir = std::filesystem::absolute(argv[1]).string();
+    const long documents = argc > 2 ? std::atol(argv[2]) : 20000;
+    // Before the common library reads any setting: the settings home.
+    setenv("ORVANE_HOME", (dir + "/home").c_str(), 1);
+    std::filesystem::create_directories(dir + "/home");
+    const std::string marker = dir + "/built-" + std::to_string(documents);
+    if (!std::filesystem::exists(marker)) {
+        if (!BuildIndex(dir, documents)) {
+            std::fprintf(stderr, "the index could not be built\n");
+            return 1;
+        }
+        std::FILE* done = std::fopen(marker.c_str(), "w");
+        if (done) std::fclose(done);
+    }
+
+    // Two words of middling frequency: many matches to rank.
+    corpus::Generator generator;
+    const std::vector<std::string> query = {generator.word(150), generator.word(400)};
+    const std::string program = std::string(ORVANE_APPDIR) + "/ksd_query";
+    if (RunQuery(program, query) != 0) {
+        std::fprintf(stderr, "ksd_query found nothing for \"%s %s\"\n", query[0].c_str(), query[1].c_str());
+        return 1;
+    }
+    for (int i = 0; i < kWarmUp; ++i) RunQuery(program, query);
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        RunQuery(program, query);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("documents          %ld\n", documents);
+    std::printf("query              %s %s\n", query[0].c_str(), query[1].c_str());
+    std::printf("ksd_query median   %.2f ms\n", times[times.size() / 2]);
+    std::printf("ksd_query p90      %.2f ms\n", times[times.size() * 9 / 10]);
+    return 0;
+}

@@ -1,4 +1,4 @@
-// Building a searchable index for tests and benchmarks through the engine's
+// Building a searchable index for tests through the engine's
 // ingestion calls, as the indexer does: every document with its stored data,
 // its title as an attribute, its body words and the agent tag ("ksda").
 #pragma once
