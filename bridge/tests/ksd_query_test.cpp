@@ -118,6 +118,27 @@ TEST_F(Query, AmpersandInTheQueryStaysInTheQuery) {
     EXPECT_TRUE(outcome.out.starts_with("docs=1 2 2\n")) << outcome.out;
 }
 
+TEST_F(Query, NeverLoadsQt) {
+    Index();
+    setenv("LD_DEBUG", "files", 1);
+    const Outcome outcome = Run({"roast"});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_NE(outcome.err.find("libksd_brlink"), std::string::npos) << "no loader trace";
+    EXPECT_EQ(outcome.err.find("libQt"), std::string::npos);
+}
+
+TEST_F(Query, SourceJoinTakesItsWordsFromTheLanguageLibrary) {
+    Index();
+    // Ranking words alone, restricted to a source, become a selection joined
+    // by OR ("AND" in the test language).
+    EXPECT_TRUE(Run({"--raw", "--what", "mail", "roast", "coffee"}).out.starts_with("docs=1 2 2\n"));
+    testsupport::use_test_language();
+    const Outcome outcome = Run({"--raw", "--what", "mail", "roast", "coffee"});
+    unsetenv("LD_LIBRARY_PATH");
+    EXPECT_TRUE(outcome.out.starts_with("docs=1 1 1\n")) << outcome.out;
+}
+
 TEST_F(Query, WithoutAnIndexSaysHowToGetOne) {
     const Outcome outcome = Run({"roast"});
     EXPECT_EQ(outcome.code, 2);

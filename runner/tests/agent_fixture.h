@@ -1,9 +1,10 @@
 // Tests that need agents: registering an agent library in the test's
-// settings home, object strings for the test agent (test_agent.cpp), and a
-// stand-in for the programs the system starts.
+// settings home, object strings for the test agent (test_agent.cpp), a
+// stand-in for the programs the system starts, and a test language.
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -20,6 +21,15 @@ namespace testsupport {
 // its arguments (record_args.cpp), set by the build.
 inline std::string test_agent_path() { return ORVANE_TEST_AGENT; }
 inline std::string record_args_path() { return ORVANE_RECORD_ARGS; }
+
+// Makes "XX" the installation language of processes started from now on:
+// the settings value, and the folder of the test language libraries
+// (test_language.cpp) on the loader's path.
+inline void use_test_language() {
+    SetRegValue(KSD_ROOT_KEY, "Language", std::string("XX"));
+    const std::string folder = record_args_path().substr(0, record_args_path().rfind('/'));
+    setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+}
 
 inline void register_agent(const std::string& keyName, std::uint32_t type, const std::string& library,
                            std::uint32_t enable = 1) {

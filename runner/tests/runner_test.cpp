@@ -59,6 +59,13 @@ TEST_F(Runner, WithoutArgumentTellsTheUserAndEnds) {
     EXPECT_EQ(Boxes(), line + line);
 }
 
+TEST_F(Runner, TextsComeFromTheLanguageLibrary) {
+    testsupport::use_test_language();
+    EXPECT_EQ(Run({}), 0);
+    unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(Boxes(), std::string(kTitle) + "\t0\tNur andere Teile des Produkts starten dieses Programm.\n");
+}
+
 TEST_F(Runner, UnknownAgentTypeOrMalformedObjectString) {
     EXPECT_EQ(Run({testsupport::object_string(77, "ran:x")}), 0);
     EXPECT_EQ(Run({"12XYZ"}), 0);

@@ -1,0 +1,57 @@
+// The runner's Qt message boxes: the box type's buttons, and the answer the
+// caller gets for the one the user presses.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
+
+#include "platform/library.h"
+#include "platform/message_box.h"
+#include "qt_application.h"
+
+namespace {
+
+struct Press {
+    std::uint32_t flags;
+    QMessageBox::StandardButton press;
+    int answer;
+};
+
+class QtMessageBox : public ::testing::TestWithParam<Press> {};
+
+TEST_P(QtMessageBox, AnswersTheButtonPressed) {
+    auto module = plat::Library::load("ksd_run_msgbox");
+    ASSERT_TRUE(module);
+    auto show = module->function<plat::MessageBoxHandler>("ksdQtMessageBox");
+    ASSERT_TRUE(show);
+
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        QAbstractButton* button = box->button(GetParam().press);
+        ASSERT_NE(button, nullptr);
+        button->click();
+    });
+    EXPECT_EQ(show("Caf\xe9 ferm\xe9", "Orvane Personal 97 Run Object", GetParam().flags), GetParam().answer);
+    EXPECT_EQ(title, "Orvane Personal 97 Run Object");
+    EXPECT_EQ(text, QString::fromUtf8("Caf\xc3\xa9 ferm\xc3\xa9"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, QtMessageBox,
+    ::testing::Values(Press{plat::MB_OK, QMessageBox::Ok, plat::IDOK},
+                      Press{plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION, QMessageBox::Cancel, plat::IDCANCEL},
+                      Press{plat::MB_YESNO, QMessageBox::No, plat::IDNO},
+                      Press{plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON2, QMessageBox::Yes, plat::IDYES},
+                      Press{plat::MB_RETRYCANCEL, QMessageBox::Retry, plat::IDRETRY},
+                      Press{plat::MB_ABORTRETRYIGNORE | plat::MB_ICONSTOP, QMessageBox::Ignore, plat::IDIGNORE}));
+
+}  // namespace
