@@ -1,4 +1,4 @@
-#include "help_pages.h"
+#include "installed_files.h"
 
 #include <unistd.h>
 
@@ -7,13 +7,24 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 
+namespace {
+
+// The help path, whose directory is AppPath and whose name carries the language.
+std::string help_file() { return plat::cp1252_to_utf8(GetHelpFilePath()); }
+
+}  // namespace
+
+std::string AppPathFile(const std::string& name) {
+    const std::string help = help_file();
+    return help.substr(0, help.rfind('/') + 1) + name;
+}
+
 std::string HelpPagePath(std::uint32_t topic) {
-    std::string path = plat::cp1252_to_utf8(GetHelpFilePath());
-    const std::size_t slash = path.rfind('/');
-    std::string name = path.substr(slash + 1);
+    const std::string help = help_file();
+    std::string name = help.substr(help.rfind('/') + 1);
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".hlp") == 0) name.resize(name.size() - 4);
     if (topic != HELP_CONTENTS) name += "-" + std::to_string(topic);
-    return path.substr(0, slash + 1) + "help/" + name + ".html";
+    return AppPathFile("help/" + name + ".html");
 }
 
 std::uint32_t OpenHelpPage(std::uint32_t topic) {

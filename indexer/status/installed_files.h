@@ -1,12 +1,19 @@
-// The indexer's help: HTML pages in the "help" directory beside the help
-// path (GetHelpFilePath, "<AppPath>/ksd_tamber[<language>].hlp"). The help
-// file's contents page is "help/ksd_tamber[<language>].html"; the pop-up
-// topic n is "help/ksd_tamber[<language>]-<n>.html". Pages open in the
-// user's browser through xdg-open.
+// The indexer's files in the installation directory ("AppPath" as the common
+// library resolved it for the help path, "<AppPath>/ksd_tamber[<language>].hlp"):
+// the run's animation and the help. The help is HTML: the help file's
+// contents page is "help/ksd_tamber[<language>].html", the pop-up topic n is
+// "help/ksd_tamber[<language>]-<n>.html". Pages open in the user's browser
+// through xdg-open.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// The animation played while a run goes on (an animated GIF).
+inline constexpr const char* TAMBER_ANIMATION = "tamber.gif";
+
+// A file of the installation directory (file-system path, UTF-8).
+std::string AppPathFile(const std::string& name);
 
 // The help file's contents (the Help command).
 inline constexpr std::uint32_t HELP_CONTENTS = 0;
