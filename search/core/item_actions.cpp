@@ -1,0 +1,274 @@
+#include "item_actions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "ksd_cmn.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/home.h"
+#include "platform/locale_time.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr std::uint32_t kFileAgentType = 0;
+constexpr std::uint32_t kReadPiece = 1000;
+constexpr std::uint32_t kViewerPoll = 200;  // ms between looks at the stop request
+constexpr auto kPumpInterval = std::chrono::milliseconds(20);
+constexpr const char* kQuickViewPlusKey = "SOFTWARE\\Inso\\Quick View Plus\\CurrentVersion";
+
+// An object's date and attributes through an attribute operation of the
+// agent contract: asked once for the size, then into a buffer of that size.
+// `texts` receives name, value, name, value ...
+template <typename Handle, typename ReadAttributes>
+bool ReadAttributeTexts(ReadAttributes read, Handle object, std::int32_t* date, std::vector<std::string>* texts) {
+    std::uint32_t needed = 0;
+    std::uint32_t count = 0;
+    const std::int32_t rc = read(object, date, nullptr, 0, &needed, &count);
+    if (rc != 0 && rc != AGENT_ATTR_BUFFER_SMALL) return false;
+    std::vector<unsigned char> buffer(needed);
+    if (read(object, date, buffer.data(), needed, &needed, &count) != 0) return false;
+    return ReadAgentTextBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()), count * 2, texts);
+}
+
+// Copies the object's bytes into a new temporary file "KSD*.tmp" (mode
+// 0600); its path, or "" with errno set when it cannot be made.
+std::string CopyToTemporary(void* io) {
+    std::string path = (std::filesystem::temp_directory_path() / "KSDXXXXXX.tmp").string();
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0) return {};
+    unsigned char piece[kReadPiece];
+    std::uint32_t got = 0;
+    bool written = true;
+    while (written && rIoReadObject(io, piece, sizeof piece, &got) == 0)
+        written = write(fd, piece, got) == static_cast<ssize_t>(got);
+    const int error = errno;
+    close(fd);
+    if (written) return path;
+    std::filesystem::remove(path);
+    errno = error;
+    return {};
+}
+
+// Quick View Plus when it is installed, else the installation's viewer.
+std::unique_ptr<plat::Process> StartViewer(const std::string& file) {
+    std::string installPath;
+    if (GetRegValue(plat::HKEY_LOCAL_MACHINE, kQuickViewPlusKey, "InstallPath", installPath)) {
+        if (auto viewer = plat::spawn_program(plat::cp1252_to_utf8(installPath) + "/program/qvp32", {file}))
+            return viewer;
+    }
+    return plat::spawn_program(plat::install_dir() + "/viewers/quikview", {file});
+}
+
+}  // namespace
+
+struct ItemActions::QuickViewJob {
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+ItemActions::ItemActions(const CAgent& agents, const CGateway& gateways, const GuiTexts& texts)
+    : agents_(agents), gateways_(gateways), texts_(texts) {}
+
+ItemActions::~ItemActions() { StopQuickViews([] {}); }
+
+void ItemActions::ShowMessage(const std::string& text) const {
+    plat::message_box(text, texts_.get(IDS_PRODUCT), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+void ItemActions::ShowSystemError(std::uint32_t code) const {
+    std::string text;
+    GetSystemErrorString(static_cast<int>(code), &text);
+    ShowMessage(text.empty() ? texts_.format(IDS_ERROR_NUMBER, {std::to_string(code)}) : text);
+}
+
+const AGENT_ENTRY* ItemActions::EnabledAgent(std::uint32_t type) const {
+    std::uint32_t index = 0;
+    if (agents_.GetIndexEnabled(type, &index) && agents_.entries[index].vectors) return &agents_.entries[index];
+    ShowMessage(texts_.get(IDS_INVALID_AGENT));
+    return nullptr;
+}
+
+const GATEWAY_ENTRY* ItemActions::GatewayOf(const ResultRecord& record) const {
+    const std::uint32_t index = gateways_.GetIndex(record.Source());
+    return index < gateways_.GetCount() ? &gateways_.entries[index] : nullptr;
+}
+
+void ItemActions::Icons(const ResultRecord& record, int* smallIcon, int* largeIcon) {
+    *smallIcon = *largeIcon = 0;
+    const OBJECT_HANDLE* handle = record.ObjectHandle();
+    if (!handle) return;
+    int small = 0;
+    int large = 0;
+    std::uint32_t rc = plat::ERROR_INVALID_FUNCTION;
+    if (record.FromGateway()) {
+        const GATEWAY_ENTRY* gateway = GatewayOf(record);
+        if (gateway && gateway->vectors->getDisplayInfo) rc = gateway->vectors->getDisplayInfo(handle, &small, &large);
+    } else {
+        std::lock_guard lock(agentLock_);
+        std::uint32_t index = 0;
+        if (agents_.GetIndexEnabled(record.AgentType(), &index) && agents_.entries[index].vectors &&
+            agents_.entries[index].vectors->getDisplayInfo)
+            rc = agents_.entries[index].vectors->getDisplayInfo(handle, &small, &large);
+    }
+    if (rc != 0) return;
+    *smallIcon = small;
+    *largeIcon = large;
+}
+
+void ItemActions::Open(const ResultRecord& record) {
+    const OBJECT_HANDLE* handle = record.ObjectHandle();
+    if (!handle) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
+    if (record.FromGateway()) {
+        const GATEWAY_ENTRY* gateway = GatewayOf(record);
+        const std::uint32_t rc =
+            gateway && gateway->vectors->runObject ? gateway->vectors->runObject(handle) : plat::ERROR_INVALID_FUNCTION;
+        if (rc != 0) ShowSystemError(rc);
+        return;
+    }
+    // The object string is one argument of its own: no shell reads it.
+    std::string objectString;
+    ObjectToObjectString(record.AgentType(), handle, objectString);
+    std::uint32_t error = 0;
+    if (!plat::spawn_program("ksd_run", {objectString}, &error)) ShowSystemError(error);
+}
+
+void ItemActions::QuickView(const ResultRecord& record) {
+    if (record.FromGateway()) return ShowMessage(texts_.get(IDS_GATEWAY_QUICKVIEW));
+    if (!EnabledAgent(record.AgentType())) return;
+    const OBJECT_HANDLE* handle = record.ObjectHandle();
+    if (!handle) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
+    // The thread keeps its own copy of the handle: the row may go first.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(handle);
+    std::vector<unsigned char> copy(bytes, bytes + sizeof(std::uint32_t) + handle->length);
+
+    std::lock_guard lock(jobsLock_);
+    std::erase_if(jobs_, [](const std::unique_ptr<QuickViewJob>& job) {
+        if (!job->done) return false;
+        job->thread.join();
+        return true;
+    });
+    auto job = std::make_unique<QuickViewJob>();
+    QuickViewJob* raw = job.get();
+    job->thread = std::thread([this, raw, type = record.AgentType(), copy = std::move(copy)]() mutable {
+        RunQuickView(type, std::move(copy));
+        raw->done = true;
+    });
+    jobs_.push_back(std::move(job));
+}
+
+void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> handleBytes) {
+    const auto* handle = reinterpret_cast<const OBJECT_HANDLE*>(handleBytes.data());
+    std::string file;
+    bool connected = false;
+    int copyError = 0;
+    {
+        // Messages wait until the lock is given back: the window thread may
+        // need the agents while a box is up.
+        std::lock_guard lock(agentLock_);
+        std::uint32_t index = 0;
+        if (!agents_.GetIndexEnabled(type, &index)) return;
+        const READ_VECTORS* read = &agents_.entries[index].vectors->read;
+        std::intptr_t io = rIoConnect(handle, read);
+        if (io != AGENT_INVALID_HANDLE) {
+            rIoCloseObject(reinterpret_cast<void*>(io));
+            io = rIoConnect(handle, read);
+        }
+        connected = io != AGENT_INVALID_HANDLE;
+        if (connected) {
+            void* object = reinterpret_cast<void*>(io);
+            if (type == kFileAgentType) {
+                // A file's own path: its "location", Windows-1252 in the
+                // index, the file system's encoding for the viewer.
+                std::int32_t date = 0;
+                std::vector<std::string> texts;
+                const std::string wanted = texts_.get(IDS_LOCATION_ATTRIBUTE);
+                if (ReadAttributeTexts(rIoReadObjectAttributes, object, &date, &texts))
+                    for (std::size_t i = 0; i + 1 < texts.size() && file.empty(); i += 2)
+                        if (texts[i] == wanted) file = plat::cp1252_to_utf8(texts[i + 1]);
+            } else {
+                file = CopyToTemporary(object);
+                copyError = errno;
+            }
+            rIoCloseObject(object);
+        }
+    }
+    if (!connected || (file.empty() && type == kFileAgentType)) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
+    if (file.empty()) return ShowSystemError(plat::error_from_errno(copyError));
+    std::unique_ptr<plat::Process> viewer = StartViewer(file);
+    if (!viewer) return ShowMessage(texts_.get(IDS_NO_VIEWER));
+    if (type == kFileAgentType) return;
+    while (!viewer->wait(kViewerPoll) && !stopping_) {
+    }
+}
+
+std::optional<AttributeRows> ItemActions::Attributes(const ResultRecord& record) {
+    if (record.FromGateway()) {
+        ShowMessage(texts_.get(IDS_GATEWAY_PROPERTIES));
+        return std::nullopt;
+    }
+    const AGENT_ENTRY* agent = EnabledAgent(record.AgentType());
+    if (!agent) return std::nullopt;
+    const OBJECT_HANDLE* handle = record.ObjectHandle();
+    const READ_VECTORS& read = agent->vectors->read;
+    std::int32_t date = 0;
+    std::vector<std::string> texts;
+    bool readable = false;
+    if (handle) {
+        std::lock_guard lock(agentLock_);
+        OBJHANDLE object = AGENT_INVALID_HANDLE;
+        if (read.openObject(&object, handle) == 0 && object != AGENT_INVALID_HANDLE) {
+            readable = ReadAttributeTexts(read.readObjectAttributes, object, &date, &texts);
+            read.closeObject(object);
+        }
+    }
+    if (!readable) {
+        ShowMessage(texts_.get(IDS_NO_ATTRIBUTES));
+        return std::nullopt;
+    }
+    std::string dateText;
+    if (date != 0) {
+        const std::time_t seconds = date;
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        dateText = plat::format_short_date(local);
+    }
+    AttributeRows rows = {{texts_.get(IDS_DATE_ATTRIBUTE), dateText}};
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2) rows.emplace_back(texts[i], texts[i + 1]);
+    return rows;
+}
+
+void ItemActions::StopQuickViews(const std::function<void()>& whileWaiting) {
+    stopping_ = true;
+    std::lock_guard lock(jobsLock_);
+    for (std::unique_ptr<QuickViewJob>& job : jobs_) {
+        while (!job->done) {
+            whileWaiting();
+            std::this_thread::sleep_for(kPumpInterval);
+        }
+        job->thread.join();
+    }
+    jobs_.clear();
+}
+
+void DeleteStaleTemporaryFiles() {
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("KSD") || !name.ends_with(".tmp")) continue;
+        // Only our own regular files: the directory is shared with other users.
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) continue;
+        std::filesystem::remove(entry.path(), error);
+    }
+}

@@ -1,0 +1,79 @@
+// What can be done with a row of the result list: its icons, opening it,
+// quick-viewing it and reading its attributes. Local rows go through their
+// agent (in this process) or the object runner; gateway rows through their
+// gateway. Failures are shown in message boxes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gui_texts.h"
+#include "ksd_agntload.h"
+#include "ksd_gateway.h"
+#include "result_record.h"
+
+// The Properties dialog's rows: "date" first, then the object's attributes
+// in the order its agent gave them (Windows-1252).
+using AttributeRows = std::vector<std::pair<std::string, std::string>>;
+
+class ItemActions {
+public:
+    ItemActions(const CAgent& agents, const CGateway& gateways, const GuiTexts& texts);
+    // Waits for the quick views (StopQuickViews first, on a window thread
+    // that must keep serving message boxes).
+    ~ItemActions();
+    ItemActions(const ItemActions&) = delete;
+    ItemActions& operator=(const ItemActions&) = delete;
+
+    // The small and large icon indexes of the row's object (platform icon
+    // indexes); 0 and 0 when its agent or gateway cannot tell.
+    void Icons(const ResultRecord& record, int* smallIcon, int* largeIcon);
+
+    // Opens the object: a gateway's own operation, or the object runner
+    // "ksd_run <object string>".
+    void Open(const ResultRecord& record);
+
+    // Shows the object in a quick viewer, on a thread of its own: a file
+    // object's own file, any other object copied into a temporary file
+    // "KSD*.tmp" (removed at the window's next start).
+    void QuickView(const ResultRecord& record);
+
+    // The object's date and attributes; nothing (after a message box) when
+    // they cannot be read.
+    std::optional<AttributeRows> Attributes(const ResultRecord& record);
+
+    // Tells the quick views to stop waiting for their viewers and waits for
+    // them, calling `whileWaiting` between short waits.
+    void StopQuickViews(const std::function<void()>& whileWaiting);
+
+private:
+    struct QuickViewJob;
+    void RunQuickView(std::uint32_t type, std::vector<unsigned char> handle);
+    // The loaded agent of `type`, or null after message 150.
+    const AGENT_ENTRY* EnabledAgent(std::uint32_t type) const;
+    const GATEWAY_ENTRY* GatewayOf(const ResultRecord& record) const;
+    void ShowMessage(const std::string& text) const;
+    void ShowSystemError(std::uint32_t code) const;
+
+    const CAgent& agents_;
+    const CGateway& gateways_;
+    const GuiTexts& texts_;
+    // Calls into one agent are serialised: the window thread and the
+    // quick-view threads share the agents.
+    std::mutex agentLock_;
+    std::atomic<bool> stopping_{false};
+    std::mutex jobsLock_;
+    std::vector<std::unique_ptr<QuickViewJob>> jobs_;
+};
+
+// Removes the temporary files "KSD*.tmp" of this user that earlier quick
+// views left in the temporary directory.
+void DeleteStaleTemporaryFiles();
