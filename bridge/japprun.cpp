@@ -62,21 +62,10 @@ std::string LocationOf(void* io) {
     if (rIoReadObjectAttributes(io, &date, nullptr, 0, &needed, &count) != AGENT_ATTR_BUFFER_SMALL) return {};
     std::vector<unsigned char> buffer(needed);
     if (rIoReadObjectAttributes(io, &date, buffer.data(), needed, &needed, &count) != 0) return {};
-    if (std::uint64_t{count} * 2 * sizeof(char*) > buffer.size()) return {};
-    // The pairs point at strings behind them in the same buffer; anything
-    // else is not trusted.
-    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const auto end = begin + buffer.size();
-    auto text = [&](std::uintptr_t at) {
-        if (at < begin || at >= end) return std::string{};
-        const char* chars = reinterpret_cast<const char*>(buffer.data() + (at - begin));
-        return std::string(chars, strnlen(chars, end - at));
-    };
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uintptr_t pair[2];
-        std::memcpy(pair, buffer.data() + i * sizeof pair, sizeof pair);
-        if (text(pair[0]) == wanted) return text(pair[1]);
-    }
+    std::vector<std::string> texts;  // name, value, name, value ...
+    if (!ReadAgentTextBuffer(buffer.data(), buffer.size(), count * 2, &texts)) return {};
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
+        if (texts[i] == wanted) return texts[i + 1];
     return {};
 }
 

@@ -3,7 +3,6 @@
 #include "ksd_parseqry.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -110,17 +109,9 @@ int CParseQuery::Create(CAgent* agents) {
             buffer.assign(needed, 0);
             result = entry.vectors->getAttributeNames(buffer.data(), buffer.size(), &needed, &count);
         }
-        if (result != 0 || std::uint64_t{count} * sizeof(char*) > buffer.size()) continue;
-
-        const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-        const auto end = begin + buffer.size();
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uintptr_t text;
-            std::memcpy(&text, buffer.data() + i * sizeof text, sizeof text);
-            // Names live behind the pointer array; anything else is not trusted.
-            if (text < begin || text >= end) continue;
-            const char* chars = reinterpret_cast<const char*>(buffer.data() + (text - begin));
-            std::string name(chars, strnlen(chars, end - text));
+        std::vector<std::string> names;
+        if (result != 0 || !ReadAgentTextBuffer(buffer.data(), buffer.size(), count, &names)) continue;
+        for (std::string& name : names) {
             for (char& c : name) c = static_cast<char>(toLower_[static_cast<unsigned char>(c)]);
             if (Find(name) == 0) AddField(std::move(name), -1);
         }

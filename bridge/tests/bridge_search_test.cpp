@@ -182,7 +182,8 @@ TEST_F(Bridge, RunAppStartsTheRunnerWithTheObjectString) {
     EXPECT_EQ(Boxes(), "");
 }
 
-TEST_F(Bridge, QuickViewCopiesOtherObjectsForTheViewer) {
+TEST_F(Bridge, QuickViewShowsFilesAndCopiesOfOtherObjects) {
+    testsupport::register_agent("Files", 0, testsupport::test_agent_path());
     // Quick View Plus, when installed, is asked first.
     const std::string install = home_.path("qvp");
     std::filesystem::create_directories(install + "/program");
@@ -200,6 +201,17 @@ TEST_F(Bridge, QuickViewCopiesOtherObjectsForTheViewer) {
     EXPECT_NE(seen.find("content:hello there\n"), std::string::npos) << seen;
     // The copy goes once the viewer has ended.
     EXPECT_TRUE(testsupport::eventually([&] { return !std::filesystem::exists(file); }));
+
+    // A file object is shown where it is: its "location" attribute, no copy.
+    std::filesystem::remove(record);
+    const std::string document = home_.path("caf\xc3\xa9.txt");
+    testsupport::write_file(document, "coffee");
+    EXPECT_EQ(Take(runApp(1, testsupport::object_string(0, "text:" + home_.path("caf\xe9.txt")).c_str())), "error=0");
+    ASSERT_TRUE(testsupport::eventually([&] { return testsupport::read_file(record).find("content:") != std::string::npos; }));
+    EXPECT_EQ(testsupport::read_file(record), document + "\ncontent:coffee\n");
+    brlinkDeInit();
+    brlinkInit();
+    EXPECT_TRUE(std::filesystem::exists(document));
     EXPECT_EQ(Boxes(), "");
     unsetenv("ORVANE_RECORD");
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "ksd_agent.h"
 
@@ -78,18 +79,11 @@ std::int32_t ReadAttributes(OBJHANDLE handle, std::int32_t* date, unsigned char*
                             std::uint32_t* needed, std::uint32_t* count) {
     OpenObject* object = Live(handle);
     if (!object) return AGENT_BAD_HANDLE;
-    const std::string name = "location";
-    *needed = static_cast<std::uint32_t>(2 * sizeof(char*) + name.size() + 1 + object->bytes.size() + 1);
+    const std::vector<std::string> texts = {"location", object->bytes};
+    *needed = AgentTextBufferSize(texts);
     *count = 1;
     *date = 0;
-    if (!buffer || size < *needed) return AGENT_ATTR_BUFFER_SMALL;
-    char* strings = reinterpret_cast<char*>(buffer + 2 * sizeof(char*));
-    std::memcpy(strings, name.c_str(), name.size() + 1);
-    char* value = strings + name.size() + 1;
-    std::memcpy(value, object->bytes.c_str(), object->bytes.size() + 1);
-    std::memcpy(buffer, &strings, sizeof strings);
-    std::memcpy(buffer + sizeof(char*), &value, sizeof value);
-    return 0;
+    return buffer && WriteAgentTextBuffer(texts, buffer, size) ? 0 : AGENT_ATTR_BUFFER_SMALL;
 }
 
 std::int32_t Seek(OBJHANDLE handle, std::uint16_t origin, std::int32_t offset) {
@@ -146,19 +140,10 @@ std::uint32_t GetDisplayInfo(const OBJECT_HANDLE*, int* small, int* large) {
 
 std::uint32_t GetAttributeNames(unsigned char* buffer, std::uint32_t size, std::uint32_t* needed,
                                 std::uint32_t* count) {
-    static const char* const names[] = {"Title", "colour", "location"};
-    *count = 3;
-    std::uint32_t total = 3 * sizeof(char*);
-    for (const char* name : names) total += static_cast<std::uint32_t>(std::strlen(name) + 1);
-    *needed = total;
-    if (!buffer || size < total) return kBufferTooSmall;
-    char* strings = reinterpret_cast<char*>(buffer + 3 * sizeof(char*));
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(buffer + i * sizeof(char*), &strings, sizeof strings);
-        std::memcpy(strings, names[i], std::strlen(names[i]) + 1);
-        strings += std::strlen(names[i]) + 1;
-    }
-    return 0;
+    const std::vector<std::string> names = {"Title", "colour", "location"};
+    *needed = AgentTextBufferSize(names);
+    *count = static_cast<std::uint32_t>(names.size());
+    return buffer && WriteAgentTextBuffer(names, buffer, size) ? 0 : kBufferTooSmall;
 }
 
 int GetDebug() { return g_debug; }
