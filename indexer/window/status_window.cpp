@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -105,6 +106,8 @@ CStatusWindow::CStatusWindow(const TamberTexts& texts, const WORDENUM_VECTORS& w
 }
 
 CStatusWindow::~CStatusWindow() {
+    // Dialogs still open go first, while what their pages store into is here.
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete dialog;
     if (stopper_.joinable()) stopper_.join();
     // A run still going on is stopped; its thread ends before the agents go.
     run_.reset();

@@ -1,0 +1,99 @@
+// The program ksd_tamber as other programs and the command line meet it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "ksd_cmn.h"
+#include "ksd_idx.h"
+#include "platform/process.h"
+#include "platform/window_registry.h"
+#include "run_fixture.h"
+#include "run_statistics.h"
+#include "tamber_resources.h"
+#include "tamber_values.h"
+
+namespace {
+
+constexpr std::uint32_t kMinute = 60000;
+
+class TamberProgramTest : public pipeline_test::RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        WriteSchedule(SCHEDULE{SCHEDULE_NEVER, {}});
+        AddObject("notes.txt", "the keeper trimmed the lamp at dusk");
+        // A sound player stand-in that tells when it is started.
+        const std::string player = home_.path("bin/paplay");
+        testsupport::write_file(player, "#!/bin/sh\necho \"$*\" >> '" + home_.path("played") + "'\n");
+        chmod(player.c_str(), 0755);
+        environment_ = {"PATH=" + home_.path("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""),
+                        "QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY="};
+    }
+
+    std::unique_ptr<plat::Process> Start(std::vector<std::string> arguments) {
+        std::uint32_t error = 0;
+        auto process = plat::spawn_program(testsupport::app_dir() + "/ksd_tamber", arguments, &error, &environment_);
+        EXPECT_NE(process, nullptr) << "error " << error;
+        return process;
+    }
+
+    // Waits until the indexer's window can be found.
+    static bool Registered() {
+        for (int i = 0; i < 600; ++i) {
+            if (plat::find_window(TAMBER_APP_TITLE)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::vector<std::string> environment_;
+};
+
+TEST_F(TamberProgramTest, SafullBuildsTheIndexAndEndsWithoutNotification) {
+    auto indexer = Start({"-safull"});
+    int exitCode = -1;
+    ASSERT_TRUE(indexer->wait(5 * kMinute, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(IdxIndexExists(), 1);
+    const RunStatistics statistics = ReadRunStatistics();
+    EXPECT_EQ(statistics.objects, 1u);
+    EXPECT_EQ(statistics.words, 7u);
+    EXPECT_EQ(Search("lamp").size(), 1u);
+    EXPECT_EQ(testsupport::read_file(home_.path("played")), "");
+}
+
+TEST_F(TamberProgramTest, ASecondStartHandsOverToTheFirst) {
+    int activations = 0;
+    auto first = plat::WindowEndpoint::listen(TAMBER_APP_TITLE, [&](const plat::WindowMessage& message) {
+        if (message.message == plat::WM_PLATFORM_ACTIVATE) ++activations;
+        return std::int64_t{0};
+    });
+    ASSERT_NE(first, nullptr);
+    auto second = Start({"-setup"});
+    int exitCode = -1;
+    ASSERT_TRUE(second->wait(kMinute, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+    for (int i = 0; i < 100 && activations == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(activations, 1);
+    // The second one built nothing.
+    EXPECT_EQ(ReadRunStatistics().start.status, RUN_TIME_INVALID);
+}
+
+TEST_F(TamberProgramTest, WmApp1EndsTheProgramAtOnce) {
+    auto indexer = Start({"-startup"});
+    ASSERT_TRUE(Registered());
+    // With other parameters the message is ignored.
+    ASSERT_TRUE(plat::send_message(TAMBER_APP_TITLE, plat::WM_APP + 1, 0xC0001, 0).has_value());
+    EXPECT_FALSE(indexer->wait(300));
+    ASSERT_TRUE(plat::post_message(TAMBER_APP_TITLE, plat::WM_APP + 1, 0xC0001, 0xC0001));
+    int exitCode = -1;
+    ASSERT_TRUE(indexer->wait(kMinute, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(plat::find_window(TAMBER_APP_TITLE));
+}
+
+}  // namespace
