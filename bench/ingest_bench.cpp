@@ -7,6 +7,7 @@
 //   bench_ingest [words]      (default 50000000)
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,18 @@
 #include "corpus_generator.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
+
+namespace {
+
+// CPU time of this thread: what the engine costs on one core, whatever else
+// the machine runs.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const long long target = argc > 1 ? std::atoll(argv[1]) : 50000000LL;
@@ -33,20 +46,25 @@ int main(int argc, char** argv) {
     corpus::Document doc;
     const auto start = Clock::now();
     Clock::duration engine{};
+    double engine_cpu = 0;
     void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
     if (!handle) return 2;
     long long words = 0, documents = 0;
     while (words < target) {
         generator.next(&doc);
         const auto before = Clock::now();
+        const double cpu_before = cpu_seconds();
         const long handed = corpus::add_document(handle, doc);
+        engine_cpu += cpu_seconds() - cpu_before;
         engine += Clock::now() - before;
         if (handed < 0) return 3;
         words += handed;
         ++documents;
     }
     const auto before_close = Clock::now();
+    const double cpu_before_close = cpu_seconds();
     if (!IdxClose(handle)) return 4;
+    engine_cpu += cpu_seconds() - cpu_before_close;
     engine += Clock::now() - before_close;
     const double seconds = std::chrono::duration<double>(engine).count();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -56,12 +74,22 @@ int main(int argc, char** argv) {
         if (entry.is_regular_file()) bytes += entry.file_size();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    // Bytes the process wrote: flushes, merges and copies together.
+    unsigned long long written = 0;
+    if (FILE* io = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, io))
+            if (std::sscanf(line, "wchar: %llu", &written) == 1) break;
+        std::fclose(io);
+    }
 
     std::printf("documents          %lld\n", documents);
     std::printf("words              %lld\n", words);
-    std::printf("engine time        %.2f s (wall %.2f s with corpus generation)\n", seconds, wall);
-    std::printf("words per second   %.0f\n", words / seconds);
+    std::printf("engine time        %.2f s, %.2f s of CPU (wall %.2f s with corpus generation)\n", seconds,
+                engine_cpu, wall);
+    std::printf("words per second   %.0f (per CPU second %.0f)\n", words / seconds, words / engine_cpu);
     std::printf("index bytes        %ju (%.2f per word)\n", bytes, static_cast<double>(bytes) / words);
+    std::printf("bytes written      %llu (%.1f per index byte)\n", written, static_cast<double>(written) / bytes);
     std::printf("peak memory        %.1f MB\n", usage.ru_maxrss / 1024.0);
     std::filesystem::remove_all(root);
     return 0;

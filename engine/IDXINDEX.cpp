@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/named_mutex.h"
+#include "wordhash.h"
 
 namespace {
 
@@ -31,40 +32,72 @@ constexpr std::size_t kAsciiBuffer = 128;
 // The text of an opaque area: up to its length, ending at its first 0.
 std::string area_text(const char* area, std::uint32_t length) { return std::string(area, strnlen(area, length)); }
 
-void add_word(IdxState* s, std::string_view word, std::uint32_t location) {
-    wx7_doclist_add(s->doclist, word, location);
-    s->pending++;
-}
+// Words on their way to the document list, gathered in small groups so that
+// the list can fetch the memory of a group ahead (wx7_doclist_add_many).
+class WordBatch {
+public:
+    explicit WordBatch(IdxState* s) : state_(s) {}
+    WordBatch(const WordBatch&) = delete;
+    WordBatch& operator=(const WordBatch&) = delete;
+
+    // Each word counts as pending, even one the list drops for its length.
+    void add(std::string_view word, std::uint32_t location) {
+        if (word.size() > WX7_MAX_WORD) {
+            wx7_doclist_add(state_->doclist, word, location);
+            state_->pending++;
+            return;
+        }
+        if (count_ == kGroup) flush();
+        char* copy = text_[count_];
+        std::memcpy(copy, word.data(), word.size());
+        words_[count_++] = {std::string_view(copy, word.size()), location};
+    }
+
+    // Adds the words gathered so far.
+    void flush() {
+        wx7_doclist_add_many(state_->doclist, words_, count_);
+        state_->pending += static_cast<std::uint32_t>(count_);
+        count_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kGroup = 64;
+    IdxState* state_;
+    std::size_t count_ = 0;
+    wx7_word_at words_[kGroup];
+    char text_[kGroup][WX7_MAX_WORD];
+};
 
 // The word step: the text unchanged, its ASCII form, and the case-folded
 // forms of both, all at one location.
-void word_step(IdxState* s, IDXWORDITEMSTRUCT* item, std::uint32_t location) {
-    char text[sizeof item->text + 1];
+void word_step(WordBatch* batch, IDXWORDITEMSTRUCT* item, std::uint32_t location) {
     const std::size_t length = strnlen(item->text, sizeof item->text);
-    std::memcpy(text, item->text, length);
-    text[length] = 0;
     std::size_t run = 0;
     bool folds = false, high = false;
-    while (run < length && g_tables.word[static_cast<unsigned char>(text[run])]) {
-        const auto c = static_cast<unsigned char>(text[run]);
+    while (run < length && g_tables.word[static_cast<unsigned char>(item->text[run])]) {
+        const auto c = static_cast<unsigned char>(item->text[run]);
         if (g_tables.fold[c] != c) folds = true;
         if (c >= 128) high = true;
         ++run;
     }
     if (run == 0) return;
+    batch->add(std::string_view(item->text, length), location);
+    if (!folds && !high) return;
+    char text[sizeof item->text + 1];
+    std::memcpy(text, item->text, length);
+    text[length] = 0;
     char ascii[kAsciiBuffer];
     auto add_ascii = [&] {
         if (high && g_tables.to_ascii(text, ascii, sizeof ascii) == 1)
-            add_word(s, std::string_view(ascii, strnlen(ascii, sizeof ascii)), location);
+            batch->add(std::string_view(ascii, strnlen(ascii, sizeof ascii)), location);
     };
-    add_word(s, std::string_view(text, length), location);
     add_ascii();
     if (!folds) return;
     for (std::size_t i = 0; i < run; ++i) {
         text[i] = static_cast<char>(g_tables.fold[static_cast<unsigned char>(text[i])]);
         item->text[i] = text[i];
     }
-    add_word(s, std::string_view(text, length), location);
+    batch->add(std::string_view(text, length), location);
     add_ascii();
 }
 
@@ -217,9 +250,11 @@ int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* i
     }
     std::string folded(name);
     for (char& c : folded) c = static_cast<char>(g_tables.fold[static_cast<unsigned char>(c)]);
-    add_word(s, " [" + folded, static_cast<std::uint32_t>(s->location++));
-    for (std::uint32_t i = 0; i < count; ++i) word_step(s, &items[i], static_cast<std::uint32_t>(s->location++));
-    add_word(s, " ]" + folded, static_cast<std::uint32_t>(s->location++));
+    WordBatch batch(s);
+    batch.add(" [" + folded, static_cast<std::uint32_t>(s->location++));
+    for (std::uint32_t i = 0; i < count; ++i) word_step(&batch, &items[i], static_cast<std::uint32_t>(s->location++));
+    batch.add(" ]" + folded, static_cast<std::uint32_t>(s->location++));
+    batch.flush();
     return 1;
 }
 
@@ -238,7 +273,9 @@ int IdxDocumentAddWordStream(void* handle, IDXWORDITEMSTRUCT* items, std::uint32
         IDX_LOG("IDXINDEX", "IdxDocumentAddWordStream: Check parameters - the words are required.");
         return 0;
     }
-    for (std::uint32_t i = 0; i < count; ++i) word_step(s, &items[i], static_cast<std::uint32_t>(s->location++));
+    WordBatch batch(s);
+    for (std::uint32_t i = 0; i < count; ++i) word_step(&batch, &items[i], static_cast<std::uint32_t>(s->location++));
+    batch.flush();
     return 1;
 }
 
@@ -263,11 +300,13 @@ int IdxDocumentEnd(void* handle) {
         return 0;
     }
     const auto location = static_cast<std::uint32_t>(s->location);
+    WordBatch dates(s);
     for (unsigned level = 0; level < 16; ++level) {
         char word[32];
         std::snprintf(word, sizeof word, " D%x_%x", static_cast<unsigned>(s->date) >> level, level);
-        add_word(s, word, location);
+        dates.add(word, location);
     }
+    dates.flush();
     if (s->opaque.empty()) {
         IDX_LOG_ALWAYS("IDXINDEX", "ERROR: No opaque data stored with document.");
         s->opaque = placeholder_record();

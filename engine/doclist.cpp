@@ -1,5 +1,6 @@
 #include "doclist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -29,10 +30,41 @@ void* arena_alloc(wx7_doclist* list, std::size_t size) {
     return p;
 }
 
-wx7_posting* new_posting(wx7_doclist* list, std::uint32_t location) {
-    auto* p = static_cast<wx7_posting*>(arena_alloc(list, sizeof(wx7_posting)));
-    p->location = location;
-    return p;
+// Makes room for one more location, moving the array to a larger block.
+void grow(wx7_doclist* list, wx7_word_entry* e) {
+    if (e->count < e->capacity) return;
+    const std::uint32_t capacity = e->capacity < 8 ? 8 : e->capacity * 2;
+    auto* bigger = static_cast<std::uint32_t*>(arena_alloc(list, sizeof(std::uint32_t) * capacity));
+    std::memcpy(bigger, e->locations, sizeof(std::uint32_t) * e->count);
+    e->locations = bigger;
+    e->capacity = capacity;
+}
+
+std::uint64_t slot_value(const wx7_word_entry* e) {
+    return reinterpret_cast<std::uintptr_t>(e) << 16 | e->hash >> 16;
+}
+
+wx7_word_entry* slot_entry(std::uint64_t slot) { return reinterpret_cast<wx7_word_entry*>(slot >> 16); }
+
+std::uint64_t* new_table(std::uint32_t size) {
+    auto* table = static_cast<std::uint64_t*>(wx7_emalloc(sizeof(std::uint64_t) * size));
+    std::memset(table, 0, sizeof(std::uint64_t) * size);
+    return table;
+}
+
+// Doubles the table so that it stays at most half full.
+void grow_table(wx7_doclist* list) {
+    const std::uint32_t size = list->table_size * 2;
+    std::uint64_t* table = new_table(size);
+    for (std::uint32_t k = 0; k < list->words; ++k) {
+        const wx7_word_entry* e = list->order[k];
+        std::uint32_t i = e->hash & (size - 1);
+        while (table[i]) i = (i + 1) & (size - 1);
+        table[i] = slot_value(e);
+    }
+    wx7_efree(list->table);
+    list->table = table;
+    list->table_size = size;
 }
 
 }  // namespace
@@ -41,9 +73,8 @@ wx7_doclist* wx7_doclist_new(wx7_index* owner) {
     auto* list = static_cast<wx7_doclist*>(wx7_emalloc(sizeof(wx7_doclist)));
     std::memset(list, 0, sizeof *list);
     list->owner = owner;
-    list->table_size = WX7_DOCLIST_CHAINS;
-    list->table = static_cast<wx7_word_entry**>(wx7_emalloc(sizeof(wx7_word_entry*) * WX7_DOCLIST_CHAINS));
-    std::memset(list->table, 0, sizeof(wx7_word_entry*) * WX7_DOCLIST_CHAINS);
+    list->table_size = WX7_DOCLIST_SLOTS;
+    list->table = new_table(WX7_DOCLIST_SLOTS);
     list->references = 1;
     list->last_location = 1;
     return list;
@@ -64,6 +95,7 @@ void wx7_doclist_release(wx7_doclist* list) {
         r = next;
     }
     wx7_efree(list->table);
+    wx7_efree(list->order);
     wx7_efree(list);
 }
 
@@ -72,45 +104,99 @@ std::uint32_t wx7_doclist_begin(wx7_doclist* list) {
     return list->last_location;
 }
 
-void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location) {
+namespace {
+
+struct Hashed {
+    std::uint32_t hash5;
+    std::uint32_t full;
+};
+
+Hashed hash_of(std::string_view word) {
     const std::uint32_t hash5 = wx7_hash5(word);
-    const std::uint32_t full = wx7_hash_full(word, hash5);
+    return {hash5, wx7_hash_full(word, hash5)};
+}
+
+void add_hashed(wx7_doclist* list, std::string_view word, Hashed h, std::uint32_t location) {
     if (location > list->last_location) list->last_location = location;
-    wx7_word_entry** chain = &list->table[full % list->table_size];
-    wx7_word_entry* e = *chain;
-    while (e && !(e->hash5 == hash5 && e->length == word.size() && std::memcmp(e->word, word.data(), word.size()) == 0))
-        e = e->next;
+    const std::uint32_t mask = list->table_size - 1;
+    const std::uint64_t tag = h.full >> 16;
+    std::uint32_t i = h.full & mask;
+    wx7_word_entry* e = nullptr;
+    for (; list->table[i]; i = (i + 1) & mask) {
+        const std::uint64_t slot = list->table[i];
+        if ((slot & 0xFFFF) != tag) continue;
+        wx7_word_entry* candidate = slot_entry(slot);
+        if (candidate->hash == h.full && candidate->length == word.size() &&
+            std::memcmp(candidate->word, word.data(), word.size()) == 0) {
+            e = candidate;
+            break;
+        }
+    }
     if (!e) {
         if (word.size() > WX7_MAX_WORD) return;
         e = static_cast<wx7_word_entry*>(arena_alloc(list, sizeof(wx7_word_entry) + word.size() + 1));
-        e->hash5 = hash5;
+        e->hash5 = h.hash5;
+        e->hash = h.full;
         e->length = static_cast<std::uint32_t>(word.size());
         std::memcpy(e->word, word.data(), word.size());
         e->word[word.size()] = 0;
-        wx7_posting* p = new_posting(list, location);
-        p->next = p;
-        e->last = p;
-        e->next = *chain;
-        *chain = e;
-        list->words++;
+        e->locations = e->first;
+        e->first[0] = location;
+        e->count = 1;
+        e->capacity = WX7_INLINE_LOCATIONS;
+        list->table[i] = slot_value(e);
+        if (list->words == list->order_capacity) {
+            list->order_capacity = list->order_capacity ? list->order_capacity * 2 : 4096;
+            list->order = static_cast<wx7_word_entry**>(
+                wx7_erealloc(list->order, sizeof(wx7_word_entry*) * list->order_capacity));
+        }
+        list->order[list->words++] = e;
+        if (list->words * 2 > list->table_size) grow_table(list);
         return;
     }
-    wx7_posting* last = e->last;
-    if (location > last->location) {
-        wx7_posting* p = new_posting(list, location);
-        p->next = last->next;
-        last->next = p;
-        e->last = p;
+    const std::uint32_t last = e->locations[e->count - 1];
+    if (location == last) return;
+    if (location > last) {
+        grow(list, e);
+        e->locations[e->count++] = location;
         return;
     }
-    if (location == last->location) return;
-    // Below the last: insert at its sorted place, walking from the first.
-    wx7_posting* before = last;
-    while (before->next->location < location) before = before->next;
-    if (before->next->location == location) return;
-    wx7_posting* p = new_posting(list, location);
-    p->next = before->next;
-    before->next = p;
+    // Below the last: insert at its sorted place.
+    std::uint32_t* end = e->locations + e->count;
+    std::uint32_t* at = std::lower_bound(e->locations, end, location);
+    if (*at == location) return;
+    const auto index = at - e->locations;
+    grow(list, e);
+    at = e->locations + index;
+    std::memmove(at + 1, at, sizeof(std::uint32_t) * (e->count - static_cast<std::uint32_t>(index)));
+    *at = location;
+    e->count++;
+}
+
+}  // namespace
+
+void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location) {
+    add_hashed(list, word, hash_of(word), location);
+}
+
+void wx7_doclist_add_many(wx7_doclist* list, const wx7_word_at* words, std::size_t count) {
+    // A pipeline: the slot of word i + 2D is fetched, the entry in the slot
+    // of word i + D, and word i is added.
+    constexpr std::size_t kDistance = 6;
+    constexpr std::size_t kGroup = 64;
+    Hashed hashes[kGroup];
+    for (std::size_t start = 0; start < count; start += kGroup) {
+        const std::size_t n = std::min(kGroup, count - start);
+        for (std::size_t i = 0; i < n; ++i) hashes[i] = hash_of(words[start + i].word);
+        auto slot = [&](std::size_t i) { return &list->table[hashes[i].full & (list->table_size - 1)]; };
+        for (std::size_t i = 0; i < n && i < 2 * kDistance; ++i) __builtin_prefetch(slot(i));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 2 * kDistance < n) __builtin_prefetch(slot(i + 2 * kDistance));
+            if (i + kDistance < n)
+                if (const std::uint64_t value = *slot(i + kDistance)) __builtin_prefetch(slot_entry(value));
+            add_hashed(list, words[start + i].word, hashes[i], words[start + i].location);
+        }
+    }
 }
 
 void wx7_doclist_end(wx7_doclist* list, std::uint16_t date, const unsigned char* opaque, std::uint32_t length) {
@@ -136,10 +222,3 @@ void wx7_doclist_end(wx7_doclist* list, std::uint16_t date, const unsigned char*
     list->records_last = r;
 }
 
-std::vector<const wx7_word_entry*> wx7_doclist_entries(const wx7_doclist* list) {
-    std::vector<const wx7_word_entry*> entries;
-    entries.reserve(list->words);
-    for (std::uint32_t i = 0; i < list->table_size; ++i)
-        for (const wx7_word_entry* e = list->table[i]; e; e = e->next) entries.push_back(e);
-    return entries;
-}

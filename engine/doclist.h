@@ -1,29 +1,32 @@
 // The document list: documents collected in memory until the next flush.
 //
-// Every word has an entry with a circular list of its postings, sorted by
-// location without duplicates (the entry points at the last posting, whose
-// successor is the first). Entries and postings come from an arena of large
-// blocks freed at once; document records are kept in order of ending.
+// Every word has an entry with the array of its locations, sorted without
+// duplicates; appending a higher location (the normal case) is one store,
+// and the flush reads each word's locations in one sweep. The entries are
+// found through an open-addressing table whose slots carry 16 bits of the
+// word's hash beside the entry's address, so a probe rarely touches an entry
+// that is not the word's. Entries and location arrays come from an arena of
+// large blocks freed at once; document records are kept in order of ending.
 // Locations inside a list start at 1; the flush adds the index's offset.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 struct wx7_index;
 
-struct wx7_posting {
-    wx7_posting* next;
-    std::uint32_t location;
-};
+inline constexpr std::uint32_t WX7_INLINE_LOCATIONS = 3;
 
 struct wx7_word_entry {
-    wx7_word_entry* next;  // chain
-    wx7_posting* last;     // last posting of the circular list
+    std::uint32_t* locations;  // ascending, unique: `first` until it outgrows it
+    std::uint32_t count;
+    std::uint32_t capacity;
     std::uint32_t hash5;
+    std::uint32_t hash;        // full hash: picks the slot
     std::uint32_t length;
-    char word[];           // the word and a 0 byte
+    std::uint32_t first[WX7_INLINE_LOCATIONS];  // most words occur a few times
+    char word[];               // the word and a 0 byte
 };
 
 struct wx7_docrec {
@@ -41,18 +44,21 @@ struct wx7_doclist {
     wx7_index* owner;
     wx7_docrec* records_first;
     wx7_docrec* records_last;
-    wx7_word_entry** table;
-    std::uint32_t table_size;
+    std::uint64_t* table;          // slots: entry address << 16 | hash bits 16-31; 0 = empty
+    std::uint32_t table_size;      // a power of two; doubles when half full
     int references;
     std::uint32_t document_start;  // first location of the current document
     std::uint32_t last_location;   // highest location seen; 1 in a new list
     wx7_arena_block* arena;
     char* arena_next;
     char* arena_end;
-    std::uint32_t words;           // entries in the table
+    std::uint32_t words;           // entries
+    wx7_word_entry** order;        // the entries in order of creation
+    std::uint32_t order_capacity;
 };
 
-inline constexpr std::uint32_t WX7_DOCLIST_CHAINS = 32768;
+// Slots of a new list's table: room for the words of a flush without growing.
+inline constexpr std::uint32_t WX7_DOCLIST_SLOTS = 1u << 18;
 
 wx7_doclist* wx7_doclist_new(wx7_index* owner);
 
@@ -68,11 +74,22 @@ std::uint32_t wx7_doclist_begin(wx7_doclist* list);
 // Adds a word at a location. A new word longer than 128 bytes is dropped.
 void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location);
 
+// Adds many words: the same as adding them one by one, in order, with the
+// memory they touch fetched ahead.
+struct wx7_word_at {
+    std::string_view word;
+    std::uint32_t location;
+};
+void wx7_doclist_add_many(wx7_doclist* list, const wx7_word_at* words, std::size_t count);
+
 // Ends the current document: large-document markers, " - ENDDOC - ", and
 // its record with the date and a copy of the opaque bytes.
 void wx7_doclist_end(wx7_doclist* list, std::uint16_t date, const unsigned char* opaque, std::uint32_t length);
 
-// Every word entry, in no particular order.
-std::vector<const wx7_word_entry*> wx7_doclist_entries(const wx7_doclist* list);
+// Every word entry, in order of creation.
+inline std::span<const wx7_word_entry* const> wx7_doclist_entries(const wx7_doclist* list) {
+    return {list->order, list->words};
+}
 
 inline std::string_view wx7_entry_word(const wx7_word_entry* e) { return {e->word, e->length}; }
+inline std::span<const std::uint32_t> wx7_entry_locations(const wx7_word_entry* e) { return {e->locations, e->count}; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "abort.h"
@@ -17,15 +18,26 @@ namespace {
 
 struct PendingWord {
     int bucket;
-    std::uint32_t list;  // position among the pending lists
+    std::uint32_t list;    // position among the pending lists
+    std::uint64_t prefix;  // the word's first 8 bytes, big-endian, zero-padded
     const wx7_word_entry* entry;
 };
 
+std::uint64_t prefix_of(const wx7_word_entry* e) {
+    std::uint64_t key = 0;
+    for (std::uint32_t i = 0; i < 8; ++i) key = key << 8 | (i < e->length ? static_cast<unsigned char>(e->word[i]) : 0u);
+    return key;
+}
+
+// Bucket, then unsigned byte order of the word, then list order.
 bool word_order(const PendingWord& a, const PendingWord& b) {
     if (a.bucket != b.bucket) return a.bucket < b.bucket;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const std::uint32_t n = std::min(a.entry->length, b.entry->length);
-    const int c = std::memcmp(a.entry->word, b.entry->word, n);
-    if (c != 0) return c < 0;
+    if (n > 8) {
+        const int c = std::memcmp(a.entry->word + 8, b.entry->word + 8, n - 8);
+        if (c != 0) return c < 0;
+    }
     if (a.entry->length != b.entry->length) return a.entry->length < b.entry->length;
     return a.list < b.list;
 }
@@ -42,28 +54,30 @@ struct Writer {
     }
 };
 
+// How far ahead entries are fetched: they lie scattered in the lists' arenas.
+constexpr std::size_t kAhead = 8;
+
 // Writes the words [from, to) of one bucket, equal words of several lists
 // as one record.
 void write_words(wx7_slot_writer* w, const std::vector<PendingWord>& words, std::size_t from, std::size_t to,
                  const std::vector<std::uint32_t>& offsets) {
     for (std::size_t i = from; i < to;) {
+        if (i + kAhead < to) {
+            __builtin_prefetch(words[i + kAhead].entry);
+            __builtin_prefetch(words[i + kAhead / 2].entry->locations);
+        }
         std::size_t j = i + 1;
         while (j < to && wx7_entry_word(words[j].entry) == wx7_entry_word(words[i].entry)) ++j;
         bool started = false;
         for (std::size_t k = i; k < j; ++k) {
             const std::uint32_t offset = offsets[words[k].list];
-            const wx7_posting* last = words[k].entry->last;
-            const wx7_posting* p = last->next;
-            for (;;) {
-                if (started) {
-                    wx7_slot_writer_add(w, p->location + offset);
-                } else {
-                    wx7_slot_writer_start(w, wx7_entry_word(words[k].entry), p->location + offset);
-                    started = true;
-                }
-                if (p == last) break;
-                p = p->next;
+            std::span<const std::uint32_t> locations = wx7_entry_locations(words[k].entry);
+            if (!started) {
+                wx7_slot_writer_start(w, wx7_entry_word(words[k].entry), locations[0] + offset);
+                locations = locations.subspan(1);
+                started = true;
             }
+            wx7_slot_writer_add_many(w, locations.data(), locations.size(), offset);
         }
         i = j;
     }
@@ -114,9 +128,14 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
     const auto maxloc = static_cast<std::uint32_t>(offset - 1);
 
     std::vector<PendingWord> words;
-    for (std::uint32_t i = 0; i < index->pending.size(); ++i)
-        for (const wx7_word_entry* e : wx7_doclist_entries(index->pending[i]))
-            words.push_back({wx7_word_bucket(wx7_entry_word(e), buckets), i, e});
+    for (std::uint32_t i = 0; i < index->pending.size(); ++i) {
+        auto entries = wx7_doclist_entries(index->pending[i]);
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (k + kAhead < entries.size()) __builtin_prefetch(entries[k + kAhead]);
+            const wx7_word_entry* e = entries[k];
+            words.push_back({wx7_word_bucket_hashed(wx7_entry_word(e), e->hash5, buckets), i, prefix_of(e), e});
+        }
+    }
     std::sort(words.begin(), words.end(), word_order);
 
     const wx7_tier& top = index->tiers[static_cast<std::size_t>(high)];

@@ -10,7 +10,6 @@
 #include "isrand.h"
 
 #include <algorithm>
-#include <queue>
 
 #include "abort.h"
 
@@ -62,19 +61,19 @@ public:
         if (unverified_) {
             // A search that gave up at the limit left demands half done:
             // check every constraint again.
-            work_ = {};
-            for (member& m : members_) m.demand_cur = m.demand_prev = 0;
+            work_.clear();
+            for (member& m : members_) {
+                m.demand_cur = m.demand_prev = 0;
+                m.queued = false;
+            }
             for (std::size_t k = 0; k < members_.size(); ++k) propagate(k);
         } else {
             propagate(driver_);
         }
         unverified_ = false;
         while (!work_.empty()) {
-            const auto [key, k] = work_.top();
-            work_.pop();
+            const std::size_t k = take_first();
             member& m = members_[k];
-            if (!m.queued || key != m.key()) continue;
-            m.queued = false;
             if (!move(m)) {
                 set_end();
                 return 1;
@@ -111,6 +110,18 @@ private:
         return m.reader->at_end() ? -1 : m.reader->loc;
     }
 
+    // The reader with the largest demand plus overshoot leaves the work list.
+    std::size_t take_first() {
+        std::size_t best = 0;
+        for (std::size_t w = 1; w < work_.size(); ++w)
+            if (members_[work_[w]].key() > members_[work_[best]].key()) best = w;
+        const std::size_t k = work_[best];
+        work_[best] = work_.back();
+        work_.pop_back();
+        members_[k].queued = false;
+        return k;
+    }
+
     int give_up() {
         unverified_ = true;
         loc = members_[driver_].reader->loc;
@@ -119,9 +130,13 @@ private:
     }
 
     void propagate(std::size_t k) {
-        for (std::size_t ci : members_[k].out) {
+        const member& mi = members_[k];
+        const std::int64_t current = position(mi, false);
+        std::int64_t previous = -2;  // read once, when a constraint needs it
+        for (std::size_t ci : mi.out) {
             const isrand_constraint& c = constraints_[ci];
-            const std::int64_t pi = position(members_[c.i], c.i_prev);
+            if (c.i_prev && previous == -2) previous = position(mi, true);
+            const std::int64_t pi = c.i_prev ? previous : current;
             if (pi < 0) continue;  // i is exhausted: the constraint holds
             member& j = members_[c.j];
             if (!c.j_prev && j.reader->at_end()) continue;
@@ -131,8 +146,10 @@ private:
             const std::uint64_t wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(bound, 1));
             if (wanted <= demand) continue;
             demand = wanted;
-            j.queued = true;
-            work_.push({j.key(), static_cast<std::size_t>(&j - members_.data())});
+            if (!j.queued) {
+                j.queued = true;
+                work_.push_back(static_cast<std::size_t>(c.j));
+            }
         }
     }
 
@@ -202,7 +219,7 @@ private:
     std::vector<isrand_constraint> constraints_;
     int driver_;
     bool unverified_ = true;
-    std::priority_queue<std::pair<std::uint64_t, std::size_t>> work_;
+    std::vector<std::size_t> work_;  // readers with a demand
 };
 
 }  // namespace

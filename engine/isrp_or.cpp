@@ -50,16 +50,19 @@ public:
     }
 
     std::uint32_t prev_location() override {
-        std::uint32_t best = 0;
+        if (prev_known_) return prev;
+        prev = 0;
         for (const isr_ptr& r : heap_) {
             const std::uint32_t p = r->prev_location();
-            if (!isr_at_end(p) && p > best) best = p;
+            if (!isr_at_end(p) && p > prev) prev = p;
         }
-        return best;
+        prev_known_ = true;
+        return prev;
     }
 
 private:
     void settle() {
+        prev_known_ = false;
         if (heap_.empty() || heap_.front()->at_end()) {
             set_end();
             return;
@@ -87,6 +90,7 @@ private:
 
     std::vector<isr_ptr> heap_;
     std::vector<isr_ptr> aside_;
+    bool prev_known_ = false;  // prev holds the inputs' largest previous location
 };
 
 }  // namespace

@@ -46,7 +46,8 @@ public:
     bool open(std::string_view word) {
         if (!enter(file_.get(), samples_, word) || file_->text() != word) return false;
         isr_set_text(*this, word);
-        loc = report(file_->value);
+        stored_ = file_->value;
+        loc = report(stored_);
         return true;
     }
 
@@ -58,41 +59,65 @@ public:
 
     int skip_to(std::uint32_t target, std::uint32_t) override {
         if (at_end() || loc >= target) return 1;
-        const std::uint32_t stored_target = map_ ? wx7_locmap_unmap(*map_, target) : target;
-        // Jump to the last sample of this word below the target.
-        bool jump = false;
-        wx7_sample jump_to;
-        while (!samples_.at_end() && samples_.text == text && samples_.loc < stored_target) {
-            if (samples_.loc > file_->value) {
-                jump_to = samples_.entry();
-                jump = true;
+        const std::uint32_t wanted = map_ ? wx7_locmap_unmap(*map_, target) : target;
+        for (;;) {
+            std::uint32_t before = stored_;
+            while (at_ < count_) {
+                const std::uint32_t v = block_[at_++];
+                if (v >= wanted) {
+                    prev = report(before);
+                    stored_ = v;
+                    loc = report(v);
+                    return 1;
+                }
+                before = v;
             }
-            samples_.next();
+            stored_ = before;
+            jump(wanted);
+            if (!fill()) {
+                prev = report(stored_);
+                set_end();
+                return 1;
+            }
         }
-        if (jump) wx7_word_reader_enter(file_.get(), jump_to);
-        while (file_->value < stored_target) {
-            if (!step()) return 1;
-        }
-        loc = report(file_->value);
-        return 1;
     }
 
     void next() override {
         if (at_end()) return;
-        if (step()) loc = report(file_->value);
+        prev = loc;
+        if (at_ == count_ && !fill()) {
+            set_end();
+            return;
+        }
+        stored_ = block_[at_++];
+        loc = report(stored_);
     }
 
 private:
-    // The next stored location; false (and exhausted) at the list's end.
-    bool step() {
-        const std::uint32_t was = file_->value;
-        if (!wx7_word_reader_next(file_.get())) {
-            prev = report(was);
-            set_end();
-            return false;
+    static constexpr std::size_t kBlock = 32;
+
+    // Decodes the next locations of the list; false at its end.
+    bool fill() {
+        at_ = 0;
+        count_ = wx7_word_reader_next_many(file_.get(), block_, kBlock);
+        return count_ > 0;
+    }
+
+    // Moves the file to the last sample of this word that lies beyond what
+    // has been decoded and below the target.
+    void jump(std::uint32_t wanted) {
+        bool found = false;
+        wx7_sample to;
+        while (!samples_.at_end() && samples_.loc < wanted && samples_.text == text) {
+            if (samples_.loc > file_->value) {
+                to = samples_.entry();
+                found = true;
+            }
+            samples_.next();
         }
-        prev = report(was);
-        return true;
+        if (!found) return;
+        wx7_word_reader_enter(file_.get(), to);
+        stored_ = to.value;
     }
 
     std::uint32_t report(std::uint32_t stored) const { return map_ ? wx7_locmap_map(*map_, stored) : stored; }
@@ -100,6 +125,9 @@ private:
     word_reader_ptr file_;
     subisrf_cursor samples_;
     const std::vector<wx7_locmap_entry>* map_;
+    std::uint32_t stored_ = 0;  // the current location as stored
+    std::uint32_t block_[kBlock];
+    std::size_t at_ = 0, count_ = 0;  // decoded locations after the current one
 };
 
 class count_reader : public wx7_isr {

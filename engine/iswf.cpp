@@ -96,11 +96,20 @@ void wx7_slot_writer_start(wx7_slot_writer* w, std::string_view word, std::uint3
 }
 
 void wx7_slot_writer_add(wx7_slot_writer* w, std::uint32_t location) {
-    if (!w->in_word || location <= w->last) WX7_ABORT(WX7_E_INTERNAL, w->file[0]->path.c_str());
-    wx7_num_write(w->file[0].get(), location - w->last);
-    w->last = location;
-    w->count++;
-    if (--w->budget <= 0) posting_sample(w, location);
+    if (!w->in_word) WX7_ABORT(WX7_E_INTERNAL, w->file[0]->path.c_str());
+    wx7_slot_writer_add_many(w, &location, 1, 0);
+}
+
+void wx7_slot_writer_add_many(wx7_slot_writer* w, const std::uint32_t* locations, std::size_t n, std::uint32_t offset) {
+    wx7_wstream* postings = w->file[0].get();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t location = locations[i] + offset;
+        if (location <= w->last) WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
+        wx7_num_write(postings, location - w->last);
+        w->last = location;
+        if (--w->budget <= 0) posting_sample(w, location);
+    }
+    w->count += static_cast<std::uint32_t>(n);
 }
 
 int wx7_slot_writer_end(wx7_slot_writer* w) {
@@ -137,18 +146,27 @@ int wx7_word_reader_close(wx7_word_reader* r) {
 
 [[noreturn]] static void broken(const wx7_word_reader* r) { WX7_ABORT(WX7_E_INTERNAL, wx7_xpath(r->stream).c_str()); }
 
-int wx7_word_reader_next(wx7_word_reader* r) {
-    if (!r->in_list) return 0;
-    std::int64_t diff = wx7_num_read(r->stream);
-    if (diff < 0) broken(r);
-    if (diff == 0) {
-        r->in_list = false;
-        return 0;
+std::size_t wx7_word_reader_next_many(wx7_word_reader* r, std::uint32_t* out, std::size_t n) {
+    std::size_t got = 0;
+    std::uint64_t value = r->value;
+    while (got < n && r->in_list) {
+        const std::int64_t diff = wx7_num_read(r->stream);
+        if (diff < 0) broken(r);
+        if (diff == 0) {
+            r->in_list = false;
+            break;
+        }
+        value += static_cast<std::uint64_t>(diff);
+        if (value > 0xFFFFFFFFu) broken(r);
+        out[got++] = static_cast<std::uint32_t>(value);
     }
-    std::uint64_t next = std::uint64_t{r->value} + static_cast<std::uint64_t>(diff);
-    if (next > 0xFFFFFFFFu) broken(r);
-    r->value = static_cast<std::uint32_t>(next);
-    return 1;
+    r->value = static_cast<std::uint32_t>(value);
+    return got;
+}
+
+int wx7_word_reader_next(wx7_word_reader* r) {
+    std::uint32_t location;
+    return wx7_word_reader_next_many(r, &location, 1) == 1;
 }
 
 int wx7_word_reader_next_word(wx7_word_reader* r) {

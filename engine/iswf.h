@@ -15,6 +15,7 @@
 // Posting samples (".1") and count samples (".3"): see subiswf.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_bud
 // first location; later locations follow with wx7_slot_writer_add, ascending.
 void wx7_slot_writer_start(wx7_slot_writer* w, std::string_view word, std::uint32_t location);
 void wx7_slot_writer_add(wx7_slot_writer* w, std::uint32_t location);
+// Adds n ascending locations, each raised by `offset`.
+void wx7_slot_writer_add_many(wx7_slot_writer* w, const std::uint32_t* locations, std::size_t n, std::uint32_t offset);
 
 // Ends the last word, flushes, makes the files durable and closes them;
 // frees the writer. 0, or -1 when a write or flush failed.
@@ -79,6 +82,10 @@ int wx7_word_reader_next_word(wx7_word_reader* r);
 
 // The next location of the current word: 1, or 0 when its list has ended.
 int wx7_word_reader_next(wx7_word_reader* r);
+
+// Up to n further locations of the current word into out; fewer only when
+// the list has ended. The current location becomes the last one read.
+std::size_t wx7_word_reader_next_many(wx7_word_reader* r, std::uint32_t* out, std::size_t n);
 
 // Enters the file at a sample entry (of the matching samples file): the
 // current word and location become the entry's, and reading continues at

@@ -1,6 +1,7 @@
 #include "merge.h"
 
 #include <algorithm>
+#include <iterator>
 
 struct wx7_merge_reader {
     std::vector<wx7_word_reader*> inputs;   // all, owned
@@ -73,8 +74,33 @@ int wx7_merge_close(wx7_merge_reader* m) {
 }
 
 void wx7_merge_copy(wx7_merge_reader* m, wx7_slot_writer* w) {
+    std::uint32_t locations[256];
     while (wx7_merge_next_word(m)) {
         wx7_slot_writer_start(w, wx7_merge_word(m), m->location);
-        while (wx7_merge_next(m)) wx7_slot_writer_add(w, m->location);
+        // Several inputs: the one with the lowest location runs until it
+        // passes the lowest of the others (tiers hold disjoint ranges, so
+        // runs are long).
+        while (m->live.size() > 1) {
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < m->live.size(); ++i)
+                if (m->live[i]->value < m->live[best]->value) best = i;
+            std::uint32_t bound = 0xFFFFFFFFu;
+            for (std::size_t i = 0; i < m->live.size(); ++i)
+                if (i != best && m->live[i]->value < bound) bound = m->live[i]->value;
+            wx7_word_reader* r = m->live[best];
+            bool more = true;
+            while (more && r->value <= bound) {
+                if (r->value != m->location) wx7_slot_writer_add(w, m->location = r->value);
+                more = wx7_word_reader_next(r) != 0;
+            }
+            if (!more) m->live.erase(m->live.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+        if (m->live.empty()) continue;
+        // One input left: its list is copied in runs.
+        wx7_word_reader* r = m->live.front();
+        m->live.clear();
+        if (r->value != m->location) wx7_slot_writer_add(w, r->value);
+        while (std::size_t n = wx7_word_reader_next_many(r, locations, std::size(locations)))
+            wx7_slot_writer_add_many(w, locations, n, 0);
     }
 }

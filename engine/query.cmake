@@ -40,4 +40,24 @@ if(ORVANE_TESTS)
   orvane_test(query_lock_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/lock_test.cpp)
   target_link_libraries(query_lock_test PRIVATE query_test_readers)
   add_dependencies(query_lock_test query_update_helper)
+
+  orvane_test(query_fuzz_regression_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/fuzz_regression_test.cpp
+                                         ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_inputs.cpp)
+  target_include_directories(query_fuzz_regression_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
+  target_compile_definitions(query_fuzz_regression_test PRIVATE QUERY_FUZZ_DIR="${CMAKE_CURRENT_LIST_DIR}/fuzz")
+  target_link_libraries(query_fuzz_regression_test PRIVATE query_test_readers)
+
+  # libFuzzer targets (clang only; engine/fuzz/run.sh configures a build for them).
+  if(ORVANE_FUZZ)
+    target_compile_options(ksd_idx PRIVATE -fsanitize=fuzzer-no-link)
+    foreach(target qtree search)
+      add_executable(query_${target}_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_inputs.cpp)
+      target_compile_options(query_${target}_fuzz PRIVATE -fsanitize=fuzzer)
+      target_link_options(query_${target}_fuzz PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(query_${target}_fuzz PRIVATE query_test_readers)
+      set_target_properties(query_${target}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                                           BUILD_RPATH "${ORVANE_APPDIR}")
+    endforeach()
+  endif()
 endif()

@@ -44,8 +44,13 @@ inline bool wx7_is_marker(std::string_view word) {
     return word == WX7_ENDDOC || word == WX7_BEGBIG || word == WX7_BIGEND || word == WX7_DELETED;
 }
 
-// The bucket (0 to W - 1) that holds a word; W is at least 1.
-inline int wx7_word_bucket(std::string_view word, int buckets) {
+// The bucket (0 to W - 1) that holds a word of a known 5-character hash; W
+// is at least 1.
+inline int wx7_word_bucket_hashed(std::string_view word, std::uint32_t hash5, int buckets) {
     if (wx7_is_marker(word)) return buckets - 1;
-    return static_cast<int>(wx7_hash5(word) % static_cast<std::uint32_t>(buckets));
+    return static_cast<int>(hash5 % static_cast<std::uint32_t>(buckets));
+}
+
+inline int wx7_word_bucket(std::string_view word, int buckets) {
+    return wx7_word_bucket_hashed(word, wx7_hash5(word), buckets);
 }

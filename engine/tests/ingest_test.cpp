@@ -26,12 +26,7 @@ std::vector<std::uint32_t> pending_postings(const std::string& word) {
     if (!list) return out;
     for (const wx7_word_entry* e : wx7_doclist_entries(list)) {
         if (wx7_entry_word(e) != word) continue;
-        const wx7_posting* p = e->last->next;
-        for (;;) {
-            out.push_back(p->location);
-            if (p == e->last) break;
-            p = p->next;
-        }
+        for (std::uint32_t location : wx7_entry_locations(e)) out.push_back(location);
     }
     return out;
 }

@@ -291,10 +291,7 @@ TEST_F(PropagationTest, FullPropagationThenConsolidationThenTheFlush) {
         WordMap m;
         for (const wx7_word_entry* e : wx7_doclist_entries(IdxGetState()->doclist)) {
             auto& list = m[std::string(wx7_entry_word(e))];
-            for (const wx7_posting* p = e->last->next;; p = p->next) {
-                list.push_back(p->location + index()->maxloc);
-                if (p == e->last) break;
-            }
+            for (std::uint32_t location : wx7_entry_locations(e)) list.push_back(location + index()->maxloc);
         }
         return m;
     }();
