@@ -93,12 +93,14 @@ TEST(TConvBlockTest, AHandleLengthBeyondTheBlockIsNotHandedOut) {
     EXPECT_EQ(block.open_object(), nullptr);
 }
 
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
 // An answer laid out as an agent writes it: pointer pairs, then the strings.
 struct AgentAnswer {
     alignas(void*) unsigned char bytes[TCONV_ATTRIBUTE_AREA_SIZE];
     std::uint32_t used = 0;
 
-    explicit AgentAnswer(const std::vector<std::pair<std::string, std::string>>& attributes) {
+    explicit AgentAnswer(const Pairs& attributes) {
         const std::size_t table = 2 * sizeof(char*) * attributes.size();
         std::size_t at = table;
         for (std::size_t i = 0; i < attributes.size(); ++i) {
@@ -115,7 +117,7 @@ struct AgentAnswer {
 };
 
 TEST(TConvAttributesTest, PointersBecomeOffsetsThatPointIntoTheIndexersCopy) {
-    AgentAnswer answer({{"title", "Report"}, {"location", "/home/u/r.txt"}, {"author", ""}});
+    AgentAnswer answer(Pairs{{"title", "Report"}, {"location", "/home/u/r.txt"}, {"author", ""}});
     std::vector<unsigned char> block(TCONV_BLOCK_SIZE);
     TConvBlock view(block.data());
     ASSERT_TRUE(tconv_pack_attributes(answer.bytes, answer.used, 3, view.attribute_area()));
@@ -141,7 +143,7 @@ TEST(TConvAttributesTest, PointersBecomeOffsetsThatPointIntoTheIndexersCopy) {
 }
 
 TEST(TConvAttributesTest, APointerOutsideTheAnswerIsRefused) {
-    AgentAnswer answer({{"title", "x"}});
+    AgentAnswer answer(Pairs{{"title", "x"}});
     const char* outside = "elsewhere";
     std::memcpy(answer.bytes + sizeof(char*), &outside, sizeof outside);
     std::vector<unsigned char> area(TCONV_ATTRIBUTE_AREA_SIZE, 0x77);

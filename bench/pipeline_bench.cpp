@@ -1,0 +1,190 @@
+// A full indexing run over a generated corpus, timed: the file agent walks
+// it, the conversion worker converts it, the engine stores it.
+//
+//   bench_pipeline [--files N] [--text-only] [--keep DIR]
+//
+// The corpus (N files, 20000 by default, in directories of 500) is plain
+// text, HTML and PDF in the proportions 70:20:10, or text alone with
+// --text-only. Reports files per second, megabytes of document text per
+// second, and the peak resident memory of the indexer and of the worker.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "INDEX.h"
+#include "install_defaults.h"
+#include "sample_pdf.h"
+
+namespace {
+
+class WaitingOwner : public CIndexOwner {
+public:
+    void OnIndexComplete(CIndex&) override {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        ended_.notify_all();
+    }
+    void OnIndexFailure(std::uint32_t message, bool) override { std::fprintf(stderr, "failure %u\n", message); }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, [this] { return done_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+};
+
+// Words of a made-up language with a long tail, as documents have.
+class Prose {
+public:
+    explicit Prose(unsigned seed) : random_(seed) {
+        static const char* const syllables[] = {"ka", "lo", "mi", "re", "tan", "su", "vo", "ne", "di", "ra",
+                                                "pel", "or", "ish", "um", "bri", "sto", "qua", "zen", "ta", "go"};
+        for (int i = 0; i < 5000; ++i) {
+            std::string word;
+            const int parts = 1 + i % 4;
+            for (int p = 0; p < parts; ++p) word += syllables[(i * 7 + p * 13 + i / 20) % 20];
+            vocabulary_.push_back(word + std::to_string(i % 97));
+        }
+    }
+
+    // About `bytes` bytes of sentences in lines.
+    std::vector<std::string> Lines(std::size_t bytes) {
+        std::vector<std::string> lines;
+        std::size_t total = 0;
+        std::string line;
+        while (total < bytes) {
+            // Zipf-like: small indexes far more often.
+            const double u = std::uniform_real_distribution<double>(0, 1)(random_);
+            const auto index = static_cast<std::size_t>(u * u * u * static_cast<double>(vocabulary_.size()));
+            line += vocabulary_[index];
+            line += ' ';
+            if (line.size() > 70) {
+                total += line.size() + 1;
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+        }
+        return lines;
+    }
+
+    std::size_t Size() { return std::uniform_int_distribution<std::size_t>(1000, 8000)(random_); }
+
+private:
+    std::mt19937 random_;
+    std::vector<std::string> vocabulary_;
+};
+
+// Writes the corpus; returns the bytes of document text it holds.
+std::uint64_t write_corpus(const std::string& root, int files, bool textOnly) {
+    Prose prose(12345);
+    std::uint64_t text = 0;
+    for (int i = 0; i < files; ++i) {
+        const std::string dir = root + "/d" + std::to_string(i / 500);
+        if (i % 500 == 0) std::filesystem::create_directories(dir);
+        const std::vector<std::string> lines = prose.Lines(prose.Size());
+        std::string joined;
+        for (const std::string& line : lines) joined += line + "\n";
+        text += joined.size();
+        const int kind = textOnly ? 0 : i % 10;
+        std::ofstream out;
+        if (kind < 7) {
+            out.open(dir + "/doc" + std::to_string(i) + ".txt", std::ios::binary);
+            out << joined;
+        } else if (kind < 9) {
+            out.open(dir + "/page" + std::to_string(i) + ".html", std::ios::binary);
+            out << "<html><head><title>Page " << i << "</title></head><body>\n";
+            for (const std::string& line : lines) out << "<p>" << line << "</p>\n";
+            out << "</body></html>\n";
+        } else {
+            out.open(dir + "/paper" + std::to_string(i) + ".pdf", std::ios::binary);
+            std::vector<std::vector<std::string>> pages(1);
+            for (const std::string& line : lines) {
+                if (pages.back().size() == 50) pages.emplace_back();
+                pages.back().push_back(line);
+            }
+            out << convkit_testkit::make_pdf(pages);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int files = 20000;
+    bool textOnly = false;
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
+            files = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--text-only") == 0) {
+            textOnly = true;
+        } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+            keep = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_pipeline [--files N] [--text-only] [--keep DIR]\n");
+            return 2;
+        }
+    }
+    std::string scratch = keep;
+    if (scratch.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return 1;
+        scratch = pattern;
+    }
+    setenv("ORVANE_HOME", (scratch + "/home").c_str(), 1);
+    const std::string corpus = scratch + "/corpus";
+    std::filesystem::remove_all(corpus);
+    const std::uint64_t textBytes = write_corpus(corpus, files, textOnly);
+
+    std::string problem;
+    if (installer::install_defaults(corpus, &problem) != 0) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    WORDENUM_VECTORS words;
+    if (!GetWordEnumPointers(&words)) return 1;
+    CAgent agents;
+    agents.Load();
+
+    WaitingOwner owner;
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<CIndex> run = std::make_unique<CIndex>(owner, agents, words);
+    owner.Wait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string item;
+    std::uint32_t objects = 0;
+    std::uint32_t wordCount = 0;
+    run->GetProgress(&item, &objects, &wordCount);
+    const bool used = run->GetOutcome() == RunOutcome::used;
+    run.reset();
+
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("corpus: %d files (%s), %.1f MB of text\n", files, textOnly ? "text" : "text, HTML, PDF",
+                static_cast<double>(textBytes) / 1e6);
+    std::printf("indexed: %u objects, %u words, index %s\n", objects, wordCount, used ? "searchable" : "NOT USED");
+    std::printf("time: %.2f s\n", seconds);
+    std::printf("files per second: %.0f\n", objects / seconds);
+    std::printf("MB of text per second: %.1f\n", static_cast<double>(textBytes) / 1e6 / seconds);
+    std::printf("peak memory: indexer %.1f MB, worker %.1f MB\n", self.ru_maxrss / 1024.0,
+                children.ru_maxrss / 1024.0);
+    if (keep.empty()) std::filesystem::remove_all(scratch);
+    return used && objects == static_cast<std::uint32_t>(files) ? 0 : 1;
+}
