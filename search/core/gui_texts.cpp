@@ -2,6 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
+
+#include "ksd_cmn.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -130,6 +134,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_DESCENDING, "Descending"},
     {IDS_PROPERTIES_TITLE, "Properties"},
     {IDS_ABOUT_TEXT, "Desktop full-text search of your documents, mail and browser cache."},
+    {IDS_CANCEL, "Cancel"},
 };
 
 const char* builtin(GuiStringId id) {
@@ -156,6 +161,16 @@ std::string GuiTexts::get(GuiStringId id) const {
 
 std::string GuiTexts::format(GuiStringId id, std::initializer_list<std::string_view> inserts) const {
     return FillText(get(id), inserts);
+}
+
+std::string SystemErrorText(const GuiTexts& texts, std::uint32_t code) {
+    std::string text;
+    GetSystemErrorString(static_cast<int>(code), &text);
+    return text.empty() ? texts.format(IDS_ERROR_NUMBER, {std::to_string(code)}) : text;
+}
+
+void ShowMessage(const GuiTexts& texts, const std::string& text) {
+    plat::message_box(text, texts.get(IDS_PRODUCT), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 std::string FillText(std::string_view format, std::initializer_list<std::string_view> inserts) {

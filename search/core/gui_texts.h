@@ -112,6 +112,7 @@ enum GuiStringId : unsigned {
     IDS_DESCENDING,
     IDS_PROPERTIES_TITLE,
     IDS_ABOUT_TEXT,
+    IDS_CANCEL,
 };
 
 class GuiTexts {
@@ -133,6 +134,13 @@ private:
     std::unique_ptr<plat::Library> library_;
     GetLangStringFn translated_ = nullptr;
 };
+
+// The system's text for an error number; "The operation failed with error
+// <n>." when the system has none.
+std::string SystemErrorText(const GuiTexts& texts, std::uint32_t code);
+
+// A message box of the search window (caption: the product title).
+void ShowMessage(const GuiTexts& texts, const std::string& text);
 
 // `format` as GuiTexts::format does it, for a text at hand.
 std::string FillText(std::string_view format, std::initializer_list<std::string_view> inserts);

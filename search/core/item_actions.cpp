@@ -14,7 +14,6 @@
 #include "platform/errors.h"
 #include "platform/home.h"
 #include "platform/locale_time.h"
-#include "platform/message_box.h"
 #include "platform/process.h"
 
 namespace {
@@ -80,15 +79,9 @@ ItemActions::ItemActions(const CAgent& agents, const CGateway& gateways, const G
 
 ItemActions::~ItemActions() { StopQuickViews([] {}); }
 
-void ItemActions::ShowMessage(const std::string& text) const {
-    plat::message_box(text, texts_.get(IDS_PRODUCT), plat::MB_OK | plat::MB_ICONEXCLAMATION);
-}
+void ItemActions::ShowMessage(const std::string& text) const { ::ShowMessage(texts_, text); }
 
-void ItemActions::ShowSystemError(std::uint32_t code) const {
-    std::string text;
-    GetSystemErrorString(static_cast<int>(code), &text);
-    ShowMessage(text.empty() ? texts_.format(IDS_ERROR_NUMBER, {std::to_string(code)}) : text);
-}
+void ItemActions::ShowSystemError(std::uint32_t code) const { ShowMessage(SystemErrorText(texts_, code)); }
 
 const AGENT_ENTRY* ItemActions::EnabledAgent(std::uint32_t type) const {
     std::uint32_t index = 0;

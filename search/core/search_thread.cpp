@@ -11,7 +11,6 @@
 #include "ksd_idxquery.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/message_box.h"
 
 namespace {
 
@@ -115,8 +114,7 @@ void CSearchThread::Run() {
 }
 
 void CSearchThread::ShowError(GuiStringId id, std::uint32_t code) const {
-    plat::message_box(texts_.format(id, {HexText(code)}), texts_.get(IDS_PRODUCT),
-                      plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    ShowMessage(texts_, texts_.format(id, {HexText(code)}));
 }
 
 void CSearchThread::StartSearch() {
