@@ -3,7 +3,7 @@
 // every result and IdxEndSearch, many times per kind of query; reports the
 // median and the 99th percentile.
 //
-//   bench_query <directory> [words]      (default 50000000)
+//   bench_query <directory> [words] [kind]    (default 50000000 words, every kind)
 #include <stdlib.h>
 
 #include <algorithm>
@@ -39,11 +39,20 @@ bool build_index(const std::string& key, long long target) {
     return IdxClose(handle) && IdxUpdate();
 }
 
-// One search to its end; false when it failed.
-bool run(const std::string& query, const std::string& ranking, std::uint32_t* found) {
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One search to its end; false when it failed. *started: the time
+// IdxStartSearch took.
+bool run(const std::string& query, const std::string& ranking, std::uint32_t* found, double* started) {
     void* handle = nullptr;
     std::uint32_t total = 0;
+    const auto start = Clock::now();
     const std::uint32_t rc = IdxStartSearch(&handle, query.c_str(), ranking.c_str(), &total);
+    *started = ms_since(start);
     *found = total;
     if (rc == 232) return true;
     if (rc != 0) return false;
@@ -65,11 +74,12 @@ bool run(const std::string& query, const std::string& ranking, std::uint32_t* fo
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_query <directory> [words]\n");
+        std::fprintf(stderr, "usage: bench_query <directory> [words] [kind]\n");
         return 2;
     }
     const std::string root = std::filesystem::absolute(argv[1]).string();
     const long long target = argc > 2 ? std::atoll(argv[2]) : 50000000LL;
+    const std::string only = argc > 3 ? argv[3] : "";
     std::filesystem::create_directories(root);
     setenv("ORVANE_HOME", (root + "/home").c_str(), 1);
     const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
@@ -95,32 +105,38 @@ int main(int argc, char** argv) {
         {"rare word", w(50000), w(50000)},
         {"common word", w(3), w(3)},
         {"two-word AND", w(400) + " and " + w(900), w(400) + " " + w(900)},
-        {"phrase", w(10) + " " + w(20), "\"" + w(10) + " " + w(20) + "\""},
+        {"phrase", w(50) + " " + w(100), "\"" + w(50) + " " + w(100) + "\""},
+        {"common phrase", w(10) + " " + w(20), "\"" + w(10) + " " + w(20) + "\""},
         {"NEAR", w(300) + " near " + w(600), w(300) + " " + w(600)},
         {"wildcard", w(700).substr(0, 4) + "*", w(700).substr(0, 4) + "*"},
         {"NOT", w(500) + " and not " + w(50), w(500)},
         {"field", "title: " + w(100), w(100)},
         {"date range", "[1/1/97 - 31/3/97]", ""},
     };
-    std::printf("%-14s %10s %10s %10s  %s\n", "query", "matches", "median ms", "p99 ms", "text");
+    std::printf("%-14s %8s %10s %10s %12s  %s\n", "query", "matches", "median ms", "p99 ms", "start median", "text");
     for (const auto& k : kinds) {
+        if (!only.empty() && only != k.name) continue;
         std::uint32_t found = 0;
-        std::vector<double> ms;
+        std::vector<double> ms, starts;
         bool ok = true;
         for (int i = 0; i < kWarmUp + kRuns && ok; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            ok = run(k.query, k.ranking, &found);
-            const double elapsed =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (i >= kWarmUp) ms.push_back(elapsed);
+            const auto start = Clock::now();
+            double started = 0;
+            ok = run(k.query, k.ranking, &found, &started);
+            const double elapsed = ms_since(start);
+            if (i >= kWarmUp) {
+                ms.push_back(elapsed);
+                starts.push_back(started);
+            }
         }
         if (!ok) {
             std::printf("%-14s failed: %s\n", k.name, k.query.c_str());
             continue;
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("%-14s %10u %10.3f %10.3f  %s | %s\n", k.name, found, ms[ms.size() / 2],
-                    ms[ms.size() * 99 / 100], k.query.c_str(), k.ranking.c_str());
+        std::sort(starts.begin(), starts.end());
+        std::printf("%-14s %8u %10.3f %10.3f %12.3f  %s | %s\n", k.name, found, ms[ms.size() / 2],
+                    ms[ms.size() * 99 / 100], starts[starts.size() / 2], k.query.c_str(), k.ranking.c_str());
     }
     return 0;
 }

@@ -262,6 +262,18 @@ isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
     return isrp_or_open(word, std::move(tiers));
 }
 
+namespace {
+
+// The sum of every tier's count list over some buckets, from `from`.
+isr_ptr count_lists(wx7_index* index, const std::vector<int>& buckets, std::string_view from) {
+    std::vector<isr_ptr> lists;
+    for (int t = 0; t < index->tiers_in_use; ++t)
+        for (int b : buckets) lists.push_back(isrpf_open_counts(index->tiers[static_cast<std::size_t>(t)].bucket(b), from));
+    return isrp_sum_open(std::move(lists));
+}
+
+}  // namespace
+
 isr_ptr isrpf_wordlist(wx7_index* index, std::string_view prefix) {
     std::vector<int> buckets;
     if (prefix.size() < 5) {
@@ -270,14 +282,13 @@ isr_ptr isrpf_wordlist(wx7_index* index, std::string_view prefix) {
         buckets.push_back(wx7_word_bucket(prefix, index->buckets));
         if (is_marker_prefix(prefix) && buckets.front() != index->buckets - 1) buckets.push_back(index->buckets - 1);
     }
-    std::vector<isr_ptr> lists;
-    for (int t = 0; t < index->tiers_in_use; ++t)
-        for (int b : buckets) lists.push_back(isrpf_open_counts(index->tiers[static_cast<std::size_t>(t)].bucket(b), prefix));
-    return isrp_sum_open(std::move(lists));
+    return count_lists(index, buckets, prefix);
 }
 
 std::uint32_t isrpf_count(wx7_index* index, std::string_view word) {
-    isr_ptr list = isrpf_wordlist(index, word);
+    // A whole word lives in the one bucket its hash names, short or not.
+    if (word.empty() || word.size() > WX7_MAX_WORD) return 0;
+    isr_ptr list = count_lists(index, {wx7_word_bucket(word, index->buckets)}, word);
     const std::uint32_t count = !list->at_end() && list->text == word ? list->loc : 0;
     isr_close_checked(std::move(list));
     return count;
