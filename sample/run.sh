@@ -1,6 +1,34 @@
 #!/usr/bin/env bash
-# The main job on the built-in sample, run from the installation directory given.
+# The main job on the built-in sample: a fresh data home whose file agent
+# indexes sample/documents, the index built by the indexer from the command
+# line ("ksd_tamber -safull", no display needed), then searched.
+#   sample/run.sh INSTALLATION_DIRECTORY
 set -euo pipefail
-app=$1
+app=$(cd "$1" && pwd)
+sample=$(cd "$(dirname "$0")" && pwd)
+ORVANE_HOME=$(mktemp -d "${TMPDIR:-/tmp}/orvane-sample-XXXXXX")
+export ORVANE_HOME
+trap 'rm -rf "$ORVANE_HOME"' EXIT
+
 echo "Orvane Search installation: $app"
-ls "$app"
+echo "Fresh data home: $ORVANE_HOME"
+"$app/ksd_setup" "$sample/documents"
+
+echo
+echo "Indexing $sample/documents ..."
+# Without a display the indexer runs on Qt's offscreen platform: it builds
+# the index and ends, with exit code 0 once the index is searchable.
+env -u DISPLAY -u WAYLAND_DISPLAY "$app/ksd_tamber" -safull
+"$app/ksd_reg" show 'SOFTWARE\KestrelSystems\Orvane Search\My Computer\97 - 2.5\Tamber' |
+    grep -E '"Existing(Objects|Words)"'
+
+search() {
+    echo
+    echo "ksd_query $*"
+    "$app/ksd_query" "$@" || [ $? -eq 1 ]  # 1: nothing matched
+}
+search lighthouse keeper
+search '"spiral staircase"'
+search sourdough OR bicycle
+search title:expedition
+search tide -harbour

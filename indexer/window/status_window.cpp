@@ -118,8 +118,10 @@ void CStatusWindow::BuildControls() {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* help = new ContextHelp(this, texts_);
 
-    auto* upper = new QGridLayout;
-    auto* existing = new QGroupBox(QStringLiteral("Existing Index"), this);
+    auto* upperPart = new QWidget(this);
+    auto* upper = new QGridLayout(upperPart);
+    upper->setContentsMargins(0, 0, 0, 0);
+    auto* existing = new QGroupBox(QStringLiteral("Existing Index"), upperPart);
     SetControlId(existing, IDC_EXISTING_GROUP);
     auto* existingGrid = new QGridLayout(existing);
     builtField_ = Value(existing, IDC_BUILT);
@@ -145,10 +147,10 @@ void CStatusWindow::BuildControls() {
     upper->addWidget(existing, 0, 0);
 
     auto* buttons = new QVBoxLayout;
-    indexButton_ = Button(this, IDC_INDEX_NOW, FromSystemText(texts_.get(IDS_INDEX_NOW)));
-    QPushButton* configure = Button(this, IDC_CONFIGURE, QStringLiteral("&Configure..."));
-    QPushButton* hide = Button(this, IDC_HIDE, QStringLiteral("&Hide"));
-    QPushButton* exit = Button(this, IDC_EXIT, QStringLiteral("E&xit"));
+    indexButton_ = Button(upperPart, IDC_INDEX_NOW, FromSystemText(texts_.get(IDS_INDEX_NOW)));
+    QPushButton* configure = Button(upperPart, IDC_CONFIGURE, QStringLiteral("&Configure..."));
+    QPushButton* hide = Button(upperPart, IDC_HIDE, QStringLiteral("&Hide"));
+    QPushButton* exit = Button(upperPart, IDC_EXIT, QStringLiteral("E&xit"));
     const struct {
         QPushButton* button;
         int command;
@@ -166,11 +168,11 @@ void CStatusWindow::BuildControls() {
     upper->addLayout(buttons, 0, 1);
 
     auto* scheduledRow = new QHBoxLayout;
-    scheduledRow->addWidget(Caption(this, IDC_SCHEDULED_LABEL, "Scheduled Index:"));
-    scheduledField_ = Value(this, IDC_SCHEDULED);
+    scheduledRow->addWidget(Caption(upperPart, IDC_SCHEDULED_LABEL, "Scheduled Index:"));
+    scheduledField_ = Value(upperPart, IDC_SCHEDULED);
     scheduledRow->addWidget(scheduledField_, 1);
     upper->addLayout(scheduledRow, 1, 0, 1, 2);
-    layout->addLayout(upper);
+    layout->addWidget(upperPart);
 
     // The lower part, shown only during a run.
     lower_ = new QWidget(this);
@@ -214,6 +216,8 @@ void CStatusWindow::BuildControls() {
     help->Add(currentItemField_, HELP_NEW_INDEX);
     lowerLayout->addWidget(fresh);
     layout->addWidget(lower_);
+    // Collapsing changes the height only.
+    upperPart->setMinimumWidth(lower_->sizeHint().width());
 }
 
 void CStatusWindow::Collapse(bool collapsed) {

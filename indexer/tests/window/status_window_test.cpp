@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -70,7 +71,13 @@ TEST_F(TamberStatusWindowTest, RunEndStoresStatisticsPlaysTheSoundAndShowsTheCom
     EXPECT_EQ(Control<QPushButton>(window_.get(), IDC_INDEX_NOW)->text(), "Stop &Indexing");
     EXPECT_TRUE(Control(window_.get(), IDC_NEW_GROUP)->isVisible());
     EXPECT_GT(window_->sizeHint().height(), collapsedHeight);
+    const QMovie* animation = Control<QLabel>(window_.get(), IDC_ANIMATION)->movie();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->isValid());
+    EXPECT_EQ(animation->frameCount(), 16);
+    EXPECT_EQ(animation->state(), QMovie::Running);
     ASSERT_TRUE(WaitFor([&] { return Ended(); }));
+    EXPECT_EQ(animation->state(), QMovie::NotRunning);
 
     const RunStatistics stored = ReadRunStatistics();
     EXPECT_EQ(stored.objects, 2u);

@@ -1,0 +1,141 @@
+// tamber_screenshots DIRECTORY: draws the indexer's windows as a user meets
+// them and saves each as a PNG file in DIRECTORY (docs/screenshots.sh runs it
+// under Xvfb). Everything is real: a fresh data home set up as the installer
+// does, over a folder of generated documents that the file agent indexes.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "config_dialog.h"
+#include "install_defaults.h"
+#include "ksd_cmn.h"
+#include "status_window.h"
+#include "tamber_controls.h"
+#include "tamber_values.h"
+#include "temp_home.h"
+#include "window_messages.h"
+
+namespace {
+
+// Enough documents that a run is still going when it is photographed.
+constexpr int kDocuments = 4000;
+
+void Settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+template <typename Done>
+bool Await(Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 600000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool Save(QWidget* widget, const std::string& directory, const char* name) {
+    Settle(300);
+    const std::string path = directory + "/" + name;
+    if (widget->grab().save(QString::fromStdString(path), "PNG")) return true;
+    std::fprintf(stderr, "tamber_screenshots: cannot write %s\n", path.c_str());
+    return false;
+}
+
+void WriteDocuments(const std::string& folder) {
+    static const char* const words[] = {"harbour", "lantern", "keeper", "tide", "gale", "chart", "beacon",
+                                        "schooner", "reef", "fog", "signal", "quay", "anchor", "current"};
+    for (int i = 0; i < kDocuments; ++i) {
+        std::string text = "Logbook entry " + std::to_string(i) + ".\n";
+        for (int w = 0; w < 120; ++w) text += std::string(words[(i * 7 + w * 3) % 14]) + (w % 12 == 11 ? ".\n" : " ");
+        char name[64];
+        std::snprintf(name, sizeof name, "/logbook/%02d/entry-%04d.txt", i / 200, i);
+        testsupport::write_file(folder + name, text);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tamber_screenshots DIRECTORY\n");
+        return 2;
+    }
+    const std::string directory = std::filesystem::absolute(argv[1]).string();
+    testsupport::TempHome home;
+    const std::string documents = home.path("Documents");
+    WriteDocuments(documents);
+    std::string problem;
+    if (installer::install_defaults(documents, &problem) != 0) {
+        std::fprintf(stderr, "tamber_screenshots: %s\n", problem.c_str());
+        return 1;
+    }
+    SCHEDULE weekdays;
+    weekdays.kind = SCHEDULE_DAILY;
+    for (int day = 1; day <= 5; ++day) weekdays.p[day] = 1;
+    weekdays.p[7] = 9;
+    WriteSchedule(weekdays);
+
+    QApplication application(argc, argv);
+    const TamberTexts texts("EN");
+    WORDENUM_VECTORS words;
+    if (!GetWordEnumPointers(&words)) return 1;
+    std::uint32_t error = 0;
+    auto relay = WindowMessageRelay::Listen(texts.get(IDS_APP_TITLE), &error);
+    if (!relay) return 1;
+    CStatusWindow window(texts, words, StartSwitch::none, std::move(relay));
+    window.show();
+
+    // A first run gives the existing index its figures.
+    window.OnCommand(ID_INDEX_NOW);
+    if (!Await([&] { return !window.Running(); })) return 1;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == "Index Completed") top->close();
+    bool saved = Save(&window, directory, "status-idle.png");
+
+    // A second one, caught once its progress shows.
+    window.OnCommand(ID_INDEX_NOW);
+    const auto* items = window.findChild<QLabel*>(QString::number(IDC_NEW_ITEMS));
+    if (!Await([&] { return !items->text().isEmpty() || !window.Running(); }) || !window.Running()) {
+        std::fprintf(stderr, "tamber_screenshots: the run ended before it could be shown\n");
+        return 1;
+    }
+    saved = Save(&window, directory, "status-running.png") && saved;
+    if (!Await([&] { return !window.Running(); })) return 1;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == "Index Completed") {
+            saved = Save(top, directory, "index-completed.png") && saved;
+            top->close();
+        }
+
+    {
+        CConfigDialog dialog(&window, window.Agents(), window, texts);
+        dialog.show();
+        saved = Save(&dialog, directory, "config-schedule.png") && saved;
+        dialog.findChild<QTabBar*>(QString::number(IDC_TABS))->setCurrentIndex(1);
+        saved = Save(&dialog, directory, "config-general.png") && saved;
+        dialog.done(QDialog::Accepted);
+    }
+
+    QMenu menu;
+    FillTrayMenu(menu, window.CurrentTrayState());
+    menu.popup(window.geometry().center());
+    saved = Save(&menu, directory, "tray-menu.png") && saved;
+    menu.close();
+    return saved ? 0 : 1;
+}
