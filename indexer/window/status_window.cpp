@@ -109,7 +109,9 @@ CStatusWindow::~CStatusWindow() {
     // Dialogs still open go first, while what their pages store into is here.
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete dialog;
     if (stopper_.joinable()) stopper_.join();
-    // A run still going on is stopped; its thread ends before the agents go.
+    // A run still going on is stopped and its partial index thrown away;
+    // its thread ends before the agents go.
+    if (run_) run_->SetUseResult(0);
     run_.reset();
 }
 
