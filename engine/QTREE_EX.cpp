@@ -32,6 +32,7 @@ struct record {
     const qtree_node* boundary_of = nullptr;  // the context whose boundary this is
     bool is_start = false;
     bool is_end = false;
+    int marker = 0;  // the large-document start (1) or end (2) marker
     bool positional = true;
     isr_ptr reader;
     wx7_isr* raw = nullptr;  // the reader, still known once a conjunction owns it
@@ -232,6 +233,12 @@ private:
                 end->is_end = end->is_start = true;
                 end->boundary_of = ctx;
                 l.push_back(end);
+                for (int m : {1, 2}) {
+                    record* r = word(m == 1 ? WX7_BEGBIG : WX7_BIGEND);
+                    r->marker = m;
+                    r->boundary_of = ctx;
+                    l.push_back(r);
+                }
             } else {
                 const std::string name = lower(ctx->text);
                 end = word(" ]" + name);
@@ -243,7 +250,7 @@ private:
             }
         }
         for (record* r : l) {
-            if (r->end || r->boundary_of == ctx) continue;
+            if (r->end || r->boundary_of == ctx || r->marker) continue;
             r->start = start;
             r->end = end;
         }
@@ -276,6 +283,12 @@ private:
                 a.push_back(r->negated ? isr_not_open(std::move(r->reader)) : std::move(r->reader));
             }
         }
+        isrand_markers markers;
+        for (const record* r : l) {
+            if (r->marker == 1) markers.begbig = r->index;
+            if (r->marker == 2) markers.bigend = r->index;
+            if (r->is_end && r->boundary_of && r->boundary_of->kind == QT_ROOT) markers.enddoc = r->index;
+        }
         std::vector<isrand_constraint> cs;
         for (const record* r : l) {
             if (r->end) tie_to_boundaries(*r, cs);
@@ -285,7 +298,8 @@ private:
                 cs.push_back({r->index, d.other->index, d.d});
             }
         }
-        record* result = make(isrand_open(std::move(a), std::move(b), std::move(cs), drive->index), false);
+        record* result =
+            make(isrand_open(std::move(a), std::move(b), std::move(cs), drive->index, markers), false);
         result->excluded = excluded;
         result->document_ends = document_ends;
         return result;

@@ -12,15 +12,19 @@
 #include <algorithm>
 
 #include "abort.h"
+#include "wordhash.h"
 
 namespace {
 
 constexpr int kDerivedMax = 6;
+// No two locations of a document without the large-document markers lie further apart.
+constexpr std::int32_t kLargeBound = static_cast<std::int32_t>(WX7_BIG_DOCUMENT);
 
 class conjunction_reader : public wx7_isr {
 public:
-    conjunction_reader(std::vector<isr_ptr> readers, std::vector<isrand_constraint> constraints, int driver)
-        : constraints_(std::move(constraints)), driver_(driver) {
+    conjunction_reader(std::vector<isr_ptr> readers, std::vector<isrand_constraint> constraints, int driver,
+                       isrand_markers markers)
+        : constraints_(std::move(constraints)), driver_(driver), markers_(markers) {
         members_.resize(readers.size());
         for (std::size_t k = 0; k < readers.size(); ++k) members_[k].reader = std::move(readers[k]);
         members_[driver_].required = true;
@@ -36,6 +40,7 @@ public:
             }
         }
         add_derived_constraints();
+        add_large_document_bounds();
         for (std::size_t c = 0; c < constraints_.size(); ++c) members_[constraints_[c].i].out.push_back(c);
         for (member& m : members_) m.overshoot = m.reader->at_end() ? 0 : m.reader->loc;
         isr_set_text(*this, members_[driver_].reader->text);
@@ -138,6 +143,7 @@ private:
             if (c.i_prev && previous == -2) previous = position(mi, true);
             const std::int64_t pi = c.i_prev ? previous : current;
             if (pi < 0) continue;  // i is exhausted: the constraint holds
+            if (c.outside_large && in_large_document(static_cast<std::uint32_t>(pi))) continue;
             member& j = members_[c.j];
             if (!c.j_prev && j.reader->at_end()) continue;
             const std::int64_t bound = pi - c.d;
@@ -210,6 +216,47 @@ private:
         for (std::size_t n = 0; n < found.size() && n < kDerivedMax; ++n) constraints_.push_back(found[n].c);
     }
 
+    // Readers tied to the end of the document lie within 16384 locations of
+    // each other in every shorter document: bounds between every such pair
+    // that has no tighter one, applied while the pushing reader stands
+    // outside a large document.
+    void add_large_document_bounds() {
+        if (markers_.begbig < 0 || markers_.bigend < 0 || markers_.enddoc < 0) return;
+        std::vector<int> tied;
+        for (const isrand_constraint& c : constraints_)
+            if (c.j == markers_.enddoc && c.d <= 0 && !c.i_prev && !c.j_prev && members_[c.i].required &&
+                c.i != markers_.enddoc && std::find(tied.begin(), tied.end(), c.i) == tied.end())
+                tied.push_back(c.i);
+        std::vector<isrand_constraint> bounds;
+        for (int x : tied) {
+            for (int y : tied) {
+                if (x == y) continue;
+                const bool bounded = std::any_of(constraints_.begin(), constraints_.end(), [&](const auto& c) {
+                    return c.i == x && c.j == y && !c.i_prev && !c.j_prev && c.d <= kLargeBound;
+                });
+                if (!bounded) bounds.push_back({x, y, kLargeBound, false, false, false, false, true});
+            }
+        }
+        constraints_.insert(constraints_.end(), bounds.begin(), bounds.end());
+    }
+
+    // Whether a location lies in a document that carries the large-document
+    // markers. The marker pairs are read in order as far as asked, and the
+    // ranges passed are kept, since the readers ask in no particular order.
+    bool in_large_document(std::uint32_t location) {
+        wx7_isr& begins = *members_[markers_.begbig].reader;
+        wx7_isr& ends = *members_[markers_.bigend].reader;
+        while (!ends.at_end() && ends.loc < location) {
+            if (!begins.at_end()) large_.push_back({begins.loc, ends.loc});
+            begins.next();
+            ends.next();
+        }
+        if (!ends.at_end() && !begins.at_end() && begins.loc <= location) return true;
+        auto after = std::upper_bound(large_.begin(), large_.end(), location,
+                                      [](std::uint32_t l, const auto& range) { return l < range.first; });
+        return after != large_.begin() && location <= (after - 1)->second;
+    }
+
     std::int64_t first_location(int k) const {
         const wx7_isr& r = *members_[k].reader;
         return r.at_end() ? std::int64_t{ISR_END} : r.loc;
@@ -218,6 +265,8 @@ private:
     std::vector<member> members_;
     std::vector<isrand_constraint> constraints_;
     int driver_;
+    isrand_markers markers_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> large_;  // large documents passed
     bool unverified_ = true;
     std::vector<std::size_t> work_;  // readers with a demand
 };
@@ -225,7 +274,7 @@ private:
 }  // namespace
 
 isr_ptr isrand_open(std::vector<isr_ptr> a, std::vector<isr_ptr> b, std::vector<isrand_constraint> constraints,
-                    int driver) {
+                    int driver, isrand_markers markers) {
     const int na = static_cast<int>(a.size());
     const int n = na + static_cast<int>(b.size());
     if (driver < 0 || driver >= n) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
@@ -237,5 +286,7 @@ isr_ptr isrand_open(std::vector<isr_ptr> a, std::vector<isr_ptr> b, std::vector<
     for (isr_ptr& r : b) readers.push_back(std::move(r));
     for (const isr_ptr& r : readers)
         if (!r) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
-    return std::make_unique<conjunction_reader>(std::move(readers), std::move(constraints), driver);
+    for (int m : {markers.begbig, markers.bigend, markers.enddoc})
+        if (m >= n || (m >= 0 && m < na)) WX7_ABORT(WX7_E_INTERNAL, "isrand_open");
+    return std::make_unique<conjunction_reader>(std::move(readers), std::move(constraints), driver, markers);
 }

@@ -47,17 +47,4 @@ if(ORVANE_TESTS)
   target_compile_definitions(query_fuzz_regression_test PRIVATE QUERY_FUZZ_DIR="${CMAKE_CURRENT_LIST_DIR}/fuzz")
   target_link_libraries(query_fuzz_regression_test PRIVATE query_test_readers)
 
-  # libFuzzer targets (clang only; engine/fuzz/run.sh configures a build for them).
-  if(ORVANE_FUZZ)
-    target_compile_options(ksd_idx PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(target qtree search)
-      add_executable(query_${target}_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/${target}_fuzz.cpp
-                                          ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_inputs.cpp)
-      target_compile_options(query_${target}_fuzz PRIVATE -fsanitize=fuzzer)
-      target_link_options(query_${target}_fuzz PRIVATE -fsanitize=fuzzer)
-      target_link_libraries(query_${target}_fuzz PRIVATE query_test_readers)
-      set_target_properties(query_${target}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                                                           BUILD_RPATH "${ORVANE_APPDIR}")
-    endforeach()
-  endif()
 endif()

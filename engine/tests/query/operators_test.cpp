@@ -174,7 +174,15 @@ struct conjunction_builder {
         constraints.push_back({0, r, -1, false, false, true, false});
     }
     void distance(int i, int j, std::int32_t d) { constraints.push_back({i, j, d}); }
-    isr_ptr open(int driver = 0) { return isrand_open({}, std::move(b), std::move(constraints), driver); }
+    // The large-document markers: the first and last locations of the large documents.
+    void large_documents(V begins, V ends) {
+        markers.enddoc = 0;
+        markers.begbig = add(std::move(begins), " - BEGBIG16 - ");
+        markers.bigend = add(std::move(ends), " - BIGEND16 - ");
+    }
+    isr_ptr open(int driver = 0) { return isrand_open({}, std::move(b), std::move(constraints), driver, markers); }
+
+    isrand_markers markers;
 };
 
 TEST(ConjunctionTest, PhraseInDocuments) {
@@ -261,45 +269,56 @@ TEST(ConjunctionTest, ComplementedDocumentReader) {
     EXPECT_EQ(drain(*c), (V{10}));
 }
 
-// Random documents: the conjunction agrees with a direct evaluation.
+// Random documents, some of them large: the conjunction agrees with a
+// direct evaluation.
 struct document {
     std::uint32_t start, end;  // end: the location of its end marker
 };
 
 TEST(ConjunctionTest, AgreesWithDirectEvaluation) {
     std::mt19937 random(11);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::vector<document> docs;
-        V ends;
+        V ends, big_begins, big_ends;
         std::uint32_t at = 1;
         for (int d = 0; d < 12; ++d) {
-            const std::uint32_t length = 1 + random() % 25;
+            const bool large = round % 3 == 0 && random() % 4 == 0;
+            const std::uint32_t length = large ? 16385 + random() % 60000 : 1 + random() % 25;
             docs.push_back({at, at + length - 1});
             ends.push_back(at + length - 1);
+            if (large) {
+                big_begins.push_back(at);
+                big_ends.push_back(at + length - 1);
+            }
             at += length;
         }
-        auto word = [&](int density) {
-            V l;
-            for (std::uint32_t p = 1; p < at; ++p)
-                if (static_cast<int>(random() % 100) < density) l.push_back(p);
-            return l;
+        // A few random locations per document for each word.
+        auto word = [&](int most) {
+            std::set<std::uint32_t> l;
+            for (const document& d : docs)
+                for (int n = static_cast<int>(random() % (most + 1)); n > 0; --n)
+                    l.insert(d.start + random() % (d.end - d.start + 1));
+            return V(l.begin(), l.end());
         };
-        const V a = word(8), b = word(8), n = word(3);
+        const V a = word(3), b = word(3), n = word(1);
         const int kind = round % 4;  // and, phrase, near 3, and-not
         V expected;
         for (const document& d : docs) {
-            auto in = [&](const V& w, std::uint32_t p) { return p >= d.start && p <= d.end && std::binary_search(w.begin(), w.end(), p); };
-            bool match = false, has_n = false;
-            for (std::uint32_t p = d.start; p <= d.end; ++p) has_n |= in(n, p);
-            for (std::uint32_t p = d.start; p <= d.end && !match; ++p) {
-                if (!in(a, p)) continue;
-                for (std::uint32_t r = d.start; r <= d.end && !match; ++r) {
-                    if (!in(b, r)) continue;
+            auto in = [&](const V& w) {
+                V out;
+                for (std::uint32_t p : w)
+                    if (p >= d.start && p <= d.end) out.push_back(p);
+                return out;
+            };
+            const V da = in(a), db = in(b);
+            bool match = false;
+            for (std::uint32_t p : da) {
+                for (std::uint32_t r : db) {
                     const std::int64_t gap = std::int64_t{r} - p;
-                    match = kind == 0 || kind == 3 || (kind == 1 && gap == 1) || (kind == 2 && gap >= -3 && gap <= 3);
+                    match |= kind == 0 || kind == 3 || (kind == 1 && gap == 1) || (kind == 2 && gap >= -3 && gap <= 3);
                 }
             }
-            if (kind == 3) match = match && !has_n;
+            if (kind == 3) match = match && in(n).empty();
             if (match) expected.push_back(d.end);
         }
         conjunction_builder q(ends);
@@ -315,6 +334,7 @@ TEST(ConjunctionTest, AgreesWithDirectEvaluation) {
         } else if (kind == 3) {
             q.absent(q.add(n));
         }
+        if (round % 2 == 0) q.large_documents(big_begins, big_ends);
         isr_ptr c = q.open();
         EXPECT_EQ(drain(*c), expected) << "round " << round;
         EXPECT_EQ(isr_close(std::move(c)), 0);
