@@ -53,6 +53,12 @@ public:
         words_[count_++] = {std::string_view(copy, word.size()), location};
     }
 
+    // A word whose bytes stay unchanged until the next flush.
+    void add_stable(std::string_view word, std::uint32_t location) {
+        if (count_ == kGroup) flush();
+        words_[count_++] = {word, location};
+    }
+
     // Adds the words gathered so far.
     void flush() {
         wx7_doclist_add_many(state_->doclist, words_, count_);
@@ -81,8 +87,11 @@ void word_step(WordBatch* batch, IDXWORDITEMSTRUCT* item, std::uint32_t location
         ++run;
     }
     if (run == 0) return;
+    if (!folds && !high) {
+        batch->add_stable(std::string_view(item->text, length), location);
+        return;
+    }
     batch->add(std::string_view(item->text, length), location);
-    if (!folds && !high) return;
     char text[sizeof item->text + 1];
     std::memcpy(text, item->text, length);
     text[length] = 0;

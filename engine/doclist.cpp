@@ -142,6 +142,7 @@ void add_hashed(wx7_doclist* list, std::string_view word, Hashed h, std::uint32_
         e->word[word.size()] = 0;
         e->locations = e->first;
         e->first[0] = location;
+        e->last = location;
         e->count = 1;
         e->capacity = WX7_INLINE_LOCATIONS;
         list->table[i] = slot_value(e);
@@ -154,11 +155,11 @@ void add_hashed(wx7_doclist* list, std::string_view word, Hashed h, std::uint32_
         if (list->words * 2 > list->table_size) grow_table(list);
         return;
     }
-    const std::uint32_t last = e->locations[e->count - 1];
-    if (location == last) return;
-    if (location > last) {
+    if (location == e->last) return;
+    if (location > e->last) {
         grow(list, e);
         e->locations[e->count++] = location;
+        e->last = location;
         return;
     }
     // Below the last: insert at its sorted place.
@@ -182,7 +183,7 @@ void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t loc
 void wx7_doclist_add_many(wx7_doclist* list, const wx7_word_at* words, std::size_t count) {
     // A pipeline: the slot of word i + 2D is fetched, the entry in the slot
     // of word i + D, and word i is added.
-    constexpr std::size_t kDistance = 6;
+    constexpr std::size_t kDistance = 12;
     constexpr std::size_t kGroup = 64;
     Hashed hashes[kGroup];
     for (std::size_t start = 0; start < count; start += kGroup) {

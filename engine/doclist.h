@@ -25,6 +25,7 @@ struct wx7_word_entry {
     std::uint32_t hash5;
     std::uint32_t hash;        // full hash: picks the slot
     std::uint32_t length;
+    std::uint32_t last;        // the highest location, kept here to spare a visit to the array
     std::uint32_t first[WX7_INLINE_LOCATIONS];  // most words occur a few times
     char word[];               // the word and a 0 byte
 };

@@ -46,6 +46,19 @@ inline constexpr std::int64_t WX7_NUM_BROKEN = -2;  // cut short, or more than 3
 std::int64_t wx7_num_read_slow(wx7_xstream* s, int first);
 
 inline std::int64_t wx7_num_read(wx7_xstream* s) {
+    // One- and two-byte numbers straight from the window.
+    if (s->end - s->cur >= 2) {
+        const unsigned first = s->cur[0];
+        if ((first & 1) == 0) {
+            s->cur++;
+            return first >> 1;
+        }
+        const unsigned second = s->cur[1];
+        if ((second & 0x80) == 0) {
+            s->cur += 2;
+            return (first >> 1) | second << 7;
+        }
+    }
     int first = wx7_xgetc(s);
     if (first < 0) return WX7_NUM_END;
     if ((first & 1) == 0) return first >> 1;
