@@ -6,3 +6,9 @@ add_dependencies(bench_pipeline ksd_tconv)
 if(TARGET ksd_file)
   add_dependencies(bench_pipeline ksd_file)
 endif()
+
+# The fixed cost of one call between indexer and worker.
+add_executable(bench_tconv_channel ${CMAKE_CURRENT_LIST_DIR}/tconv_channel_bench.cpp)
+set_target_properties(bench_tconv_channel PROPERTIES BUILD_RPATH "${ORVANE_APPDIR}")
+target_link_libraries(bench_tconv_channel PRIVATE tconv_channel benchmark::benchmark)
+add_dependencies(bench_tconv_channel ksd_tconv)

@@ -1,12 +1,13 @@
 // A full indexing run over a generated corpus, timed: the file agent walks
 // it, the conversion worker converts it, the engine stores it.
 //
-//   bench_pipeline [--files N] [--text-only] [--keep DIR]
+//   bench_pipeline [--files N] [--kb SIZE] [--text-only] [--keep DIR]
 //
-// The corpus (N files, 20000 by default, in directories of 500) is plain
-// text, HTML and PDF in the proportions 70:20:10, or text alone with
-// --text-only. Reports files per second, megabytes of document text per
-// second, and the peak resident memory of the indexer and of the worker.
+// The corpus (N files, 20000 by default, in directories of 500; documents
+// of SIZE KB of text on average, 4 by default) is plain text, HTML and PDF in
+// the proportions 70:20:10, or text alone with --text-only. Reports files per second and megabytes of document text per
+// second (elapsed, and per second of CPU of both processes, which work in
+// turn), and the peak resident memory of the indexer and of the worker.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,7 +82,8 @@ public:
         return lines;
     }
 
-    std::size_t Size() { return std::uniform_int_distribution<std::size_t>(1000, 8000)(random_); }
+    // Sizes spread around `mean` bytes.
+    std::size_t Size(std::size_t mean) { return std::uniform_int_distribution<std::size_t>(mean / 4, mean * 7 / 4)(random_); }
 
 private:
     std::mt19937 random_;
@@ -89,13 +91,13 @@ private:
 };
 
 // Writes the corpus; returns the bytes of document text it holds.
-std::uint64_t write_corpus(const std::string& root, int files, bool textOnly) {
+std::uint64_t write_corpus(const std::string& root, int files, std::size_t meanSize, bool textOnly) {
     Prose prose(12345);
     std::uint64_t text = 0;
     for (int i = 0; i < files; ++i) {
         const std::string dir = root + "/d" + std::to_string(i / 500);
         if (i % 500 == 0) std::filesystem::create_directories(dir);
-        const std::vector<std::string> lines = prose.Lines(prose.Size());
+        const std::vector<std::string> lines = prose.Lines(prose.Size(meanSize));
         std::string joined;
         for (const std::string& line : lines) joined += line + "\n";
         text += joined.size();
@@ -126,17 +128,20 @@ std::uint64_t write_corpus(const std::string& root, int files, bool textOnly) {
 
 int main(int argc, char** argv) {
     int files = 20000;
+    std::size_t meanKb = 4;
     bool textOnly = false;
     std::string keep;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             files = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--kb") == 0 && i + 1 < argc) {
+            meanKb = static_cast<std::size_t>(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--text-only") == 0) {
             textOnly = true;
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_pipeline [--files N] [--text-only] [--keep DIR]\n");
+            std::fprintf(stderr, "usage: bench_pipeline [--files N] [--kb SIZE] [--text-only] [--keep DIR]\n");
             return 2;
         }
     }
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
     setenv("ORVANE_HOME", (scratch + "/home").c_str(), 1);
     const std::string corpus = scratch + "/corpus";
     std::filesystem::remove_all(corpus);
-    const std::uint64_t textBytes = write_corpus(corpus, files, textOnly);
+    const std::uint64_t textBytes = write_corpus(corpus, files, meanKb * 1024, textOnly);
 
     std::string problem;
     if (installer::install_defaults(corpus, &problem) != 0) {
@@ -162,6 +167,8 @@ int main(int argc, char** argv) {
     agents.Load();
 
     WaitingOwner owner;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<CIndex> run = std::make_unique<CIndex>(owner, agents, words);
     owner.Wait();
@@ -177,12 +184,19 @@ int main(int argc, char** argv) {
     rusage children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
+    auto cpu = [](const rusage& usage) {
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    // Both processes work in turn, so their CPU time adds up to one core's.
+    const double cpuSeconds = cpu(self) - cpu(before) + cpu(children);
     std::printf("corpus: %d files (%s), %.1f MB of text\n", files, textOnly ? "text" : "text, HTML, PDF",
                 static_cast<double>(textBytes) / 1e6);
     std::printf("indexed: %u objects, %u words, index %s\n", objects, wordCount, used ? "searchable" : "NOT USED");
-    std::printf("time: %.2f s\n", seconds);
-    std::printf("files per second: %.0f\n", objects / seconds);
-    std::printf("MB of text per second: %.1f\n", static_cast<double>(textBytes) / 1e6 / seconds);
+    std::printf("time: %.2f s elapsed, %.2f s of CPU (indexer and worker)\n", seconds, cpuSeconds);
+    std::printf("files per second: %.0f elapsed, %.0f per CPU second\n", objects / seconds, objects / cpuSeconds);
+    std::printf("MB of text per second: %.1f elapsed, %.1f per CPU second\n",
+                static_cast<double>(textBytes) / 1e6 / seconds, static_cast<double>(textBytes) / 1e6 / cpuSeconds);
     std::printf("peak memory: indexer %.1f MB, worker %.1f MB\n", self.ru_maxrss / 1024.0,
                 children.ru_maxrss / 1024.0);
     if (keep.empty()) std::filesystem::remove_all(scratch);

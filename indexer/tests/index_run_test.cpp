@@ -14,9 +14,16 @@ namespace {
 
 using IndexRunTest = RunFixture;
 
+// "w<n>" (built by appending: GCC 12 misreads "w" + std::to_string at -O3).
+std::string numbered_word(int n) {
+    std::string word(1, 'w');
+    word += std::to_string(n);
+    return word;
+}
+
 std::string numbered_words(int from, int to) {
     std::string text;
-    for (int i = from; i <= to; ++i) text += "w" + std::to_string(i) + " ";
+    for (int i = from; i <= to; ++i) text += numbered_word(i) + " ";
     return text;
 }
 
@@ -63,7 +70,7 @@ TEST_F(IndexRunTest, WordsSpanningPiecesAreIndexedOnceAndWhole) {
     const RunResult result = Run();
     EXPECT_EQ(result.words, static_cast<std::uint32_t>(count));
     for (int i : {1, 7440, 7441, 7442, 7443, 14000, 14001, 14002, 21000, count}) {
-        const std::string word = "w" + std::to_string(i);
+        const std::string word = numbered_word(i);
         EXPECT_EQ(Search(word).size(), 1u) << word;
     }
 }
@@ -117,6 +124,19 @@ TEST_F(IndexRunTest, LongObjectHandlesGrowTheBufferAndOverlongOnesAreSkipped) {
     EXPECT_EQ(alpha[0].objectHandle.size(), 5000u);
     EXPECT_EQ(Search("bravo").size(), 0u);
     EXPECT_EQ(Search("charlie").size(), 1u);
+}
+
+TEST_F(IndexRunTest, StoredDataIsCutToWhatTheEngineKeepsWithTheLocationWhole) {
+    AddObject("a.txt", "#handle 30000\n@location: /docs/a\n@title: " + std::string(40000, 't') + "\nalpha beta\n");
+    ASSERT_EQ(Run().objects, 1u);
+    const auto found = Search("alpha");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].objectHandle.size(), 30000u);
+    EXPECT_EQ(found[0].location, "/docs/a");
+    // 65535 bytes in all: 28 of header, the handle, five zeros, the location,
+    // and what is left for the title; nothing for the summary.
+    EXPECT_EQ(found[0].title.size(), KSD_OPAQUE_MAX - 28 - 30000 - 5 - 7);
+    EXPECT_EQ(found[0].text, "");
 }
 
 TEST_F(IndexRunTest, ARunWithNoEnabledAgentMakesAnEmptyIndexSearchable) {
