@@ -59,6 +59,20 @@ QLabel* Value(QWidget* parent, int id) {
     return label;
 }
 
+// A caption and its field in a row of a group's grid, both opening the
+// group's help topic; returns the field.
+QLabel* FieldRow(QGridLayout* grid, int row, ContextHelp* help, std::uint32_t topic, int captionId,
+                 const char* caption, int fieldId) {
+    QWidget* group = grid->parentWidget();
+    QLabel* label = Caption(group, captionId, caption);
+    QLabel* field = Value(group, fieldId);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+    help->Add(label, topic);
+    help->Add(field, topic);
+    return field;
+}
+
 QPushButton* Button(QWidget* parent, int id, const QString& text) {
     auto* button = new QPushButton(text, parent);
     SetControlId(button, id);
@@ -126,26 +140,12 @@ void CStatusWindow::BuildControls() {
     auto* existing = new QGroupBox(QStringLiteral("Existing Index"), upperPart);
     SetControlId(existing, IDC_EXISTING_GROUP);
     auto* existingGrid = new QGridLayout(existing);
-    builtField_ = Value(existing, IDC_BUILT);
-    durationField_ = Value(existing, IDC_DURATION);
-    wordsField_ = Value(existing, IDC_WORDS);
-    itemsField_ = Value(existing, IDC_ITEMS);
-    const struct {
-        int id;
-        const char* text;
-        QLabel* field;
-    } existingRows[] = {{IDC_BUILT_LABEL, "Built:", builtField_},
-                        {IDC_DURATION_LABEL, "Time taken:", durationField_},
-                        {IDC_WORDS_LABEL, "Words:", wordsField_},
-                        {IDC_ITEMS_LABEL, "Items:", itemsField_}};
+    const std::uint32_t existingTopic = HELP_EXISTING_INDEX;
+    builtField_ = FieldRow(existingGrid, 0, help, existingTopic, IDC_BUILT_LABEL, "Built:", IDC_BUILT);
+    durationField_ = FieldRow(existingGrid, 1, help, existingTopic, IDC_DURATION_LABEL, "Time taken:", IDC_DURATION);
+    wordsField_ = FieldRow(existingGrid, 2, help, existingTopic, IDC_WORDS_LABEL, "Words:", IDC_WORDS);
+    itemsField_ = FieldRow(existingGrid, 3, help, existingTopic, IDC_ITEMS_LABEL, "Items:", IDC_ITEMS);
     help->Add(existing, HELP_EXISTING_INDEX);
-    for (int row = 0; row < 4; ++row) {
-        QLabel* caption = Caption(existing, existingRows[row].id, existingRows[row].text);
-        existingGrid->addWidget(caption, row, 0);
-        existingGrid->addWidget(existingRows[row].field, row, 1);
-        help->Add(caption, HELP_EXISTING_INDEX);
-        help->Add(existingRows[row].field, HELP_EXISTING_INDEX);
-    }
     upper->addWidget(existing, 0, 0);
 
     auto* buttons = new QVBoxLayout;
@@ -188,24 +188,10 @@ void CStatusWindow::BuildControls() {
     auto* fresh = new QGroupBox(QStringLiteral("New Index"), lower_);
     SetControlId(fresh, IDC_NEW_GROUP);
     auto* freshGrid = new QGridLayout(fresh);
-    newStartField_ = Value(fresh, IDC_NEW_START);
-    newWordsField_ = Value(fresh, IDC_NEW_WORDS);
-    newItemsField_ = Value(fresh, IDC_NEW_ITEMS);
-    const struct {
-        int id;
-        const char* text;
-        QLabel* field;
-    } freshRows[] = {{IDC_NEW_START_LABEL, "Started:", newStartField_},
-                     {IDC_NEW_WORDS_LABEL, "Words:", newWordsField_},
-                     {IDC_NEW_ITEMS_LABEL, "Items:", newItemsField_}};
+    newStartField_ = FieldRow(freshGrid, 0, help, HELP_NEW_INDEX, IDC_NEW_START_LABEL, "Started:", IDC_NEW_START);
+    newWordsField_ = FieldRow(freshGrid, 1, help, HELP_NEW_INDEX, IDC_NEW_WORDS_LABEL, "Words:", IDC_NEW_WORDS);
+    newItemsField_ = FieldRow(freshGrid, 2, help, HELP_NEW_INDEX, IDC_NEW_ITEMS_LABEL, "Items:", IDC_NEW_ITEMS);
     help->Add(fresh, HELP_NEW_INDEX);
-    for (int row = 0; row < 3; ++row) {
-        QLabel* caption = Caption(fresh, freshRows[row].id, freshRows[row].text);
-        freshGrid->addWidget(caption, row, 0);
-        freshGrid->addWidget(freshRows[row].field, row, 1);
-        help->Add(caption, HELP_NEW_INDEX);
-        help->Add(freshRows[row].field, HELP_NEW_INDEX);
-    }
     animation_ = new QLabel(fresh);
     SetControlId(animation_, IDC_ANIMATION);
     animation_->setFixedSize(64, 64);

@@ -18,6 +18,7 @@
 
 #include "ksd_cmn.h"
 #include "qt_application.h"
+#include "schedule_samples.h"
 #include "tamber_controls.h"
 #include "tamber_settings.h"
 #include "window_fixture.h"
@@ -84,14 +85,6 @@ public:
     CConfigDialog* dialog_ = nullptr;
     bool closed_ = false;
 };
-
-SCHEDULE Record(std::int32_t kind, std::initializer_list<std::int32_t> parameters) {
-    SCHEDULE record;
-    record.kind = kind;
-    int i = 0;
-    for (std::int32_t p : parameters) record.p[i++] = p;
-    return record;
-}
 
 TEST_F(TamberConfigDialogTest, WithoutEnabledAgentsThereAreExactlyScheduleAndGeneral) {
     UnregisterTestAgent();
@@ -192,24 +185,24 @@ TEST_F(TamberConfigDialogTest, SchedulePageStoresTheRecordOfTheChosenKind) {
         SCHEDULE expected;
     };
     const Case cases[] = {
-        {"never", [](auto& t) { t.Choose(IDC_NEVER, {}); }, Record(SCHEDULE_NEVER, {})},
+        {"never", [](auto& t) { t.Choose(IDC_NEVER, {}); }, MakeSchedule(SCHEDULE_NEVER, {})},
         {"at startup 05", [](auto& t) { t.Choose(IDC_AT_STARTUP, {{IDC_STARTUP_MINUTES, "05"}}); },
-         Record(SCHEDULE_AT_STARTUP, {5})},
-        {"hourly 7", [](auto& t) { t.Choose(IDC_HOURLY, {{IDC_HOURLY_MINUTES, "7"}}); }, Record(SCHEDULE_HOURLY, {7})},
+         MakeSchedule(SCHEDULE_AT_STARTUP, {5})},
+        {"hourly 7", [](auto& t) { t.Choose(IDC_HOURLY, {{IDC_HOURLY_MINUTES, "7"}}); }, MakeSchedule(SCHEDULE_HOURLY, {7})},
         {"daily weekdays",
          [](auto& t) {
              t.Choose(IDC_DAILY, {{IDC_DAILY_TIME, "01:15 PM"}});
              for (int id : {IDC_SUNDAY, IDC_SATURDAY}) Control<QCheckBox>(t.SchedulePage(), id)->setChecked(false);
          },
-         Record(SCHEDULE_DAILY, {0, 1, 1, 1, 1, 1, 0, 13, 15})},
+         MakeSchedule(SCHEDULE_DAILY, {0, 1, 1, 1, 1, 1, 0, 13, 15})},
         {"weekly Thursday",
          [](auto& t) {
              t.Choose(IDC_WEEKLY, {{IDC_WEEKLY_TIME, "23:05"}});
              Control<QComboBox>(t.SchedulePage(), IDC_WEEKDAY)->setCurrentIndex(4);
          },
-         Record(SCHEDULE_WEEKLY, {5, 23, 5})},
+         MakeSchedule(SCHEDULE_WEEKLY, {5, 23, 5})},
         {"monthly 31", [](auto& t) { t.Choose(IDC_MONTHLY, {{IDC_MONTHLY_TIME, "06:40"}, {IDC_MONTH_DAY, "31"}}); },
-         Record(SCHEDULE_MONTHLY, {40, 6, 31})},
+         MakeSchedule(SCHEDULE_MONTHLY, {40, 6, 31})},
     };
     for (const Case& c : cases) {
         Open();
@@ -223,7 +216,7 @@ TEST_F(TamberConfigDialogTest, SchedulePageStoresTheRecordOfTheChosenKind) {
 }
 
 TEST_F(TamberConfigDialogTest, SchedulePageOpensWithTheRecordAndEscapeStoresLikeOk) {
-    WriteSchedule(Record(SCHEDULE_MONTHLY, {40, 6, 31}));
+    WriteSchedule(MakeSchedule(SCHEDULE_MONTHLY, {40, 6, 31}));
     Open();
     QWidget* page = SchedulePage();
     EXPECT_TRUE(Control<QRadioButton>(page, IDC_MONTHLY)->isChecked());
@@ -248,7 +241,7 @@ TEST_F(TamberConfigDialogTest, SchedulePageOpensWithTheRecordAndEscapeStoresLike
     Choose(IDC_HOURLY, {{IDC_HOURLY_MINUTES, "45"}});
     Escape();
     ASSERT_TRUE(closed_);
-    EXPECT_EQ(Stored(), Record(SCHEDULE_HOURLY, {45}));
+    EXPECT_EQ(Stored(), MakeSchedule(SCHEDULE_HOURLY, {45}));
 }
 
 TEST_F(TamberConfigDialogTest, DailyWithoutDaysIsStoredAndNeverRuns) {
@@ -258,7 +251,7 @@ TEST_F(TamberConfigDialogTest, DailyWithoutDaysIsStoredAndNeverRuns) {
         Control<QCheckBox>(SchedulePage(), id)->setChecked(false);
     Ok();
     ASSERT_TRUE(closed_);
-    EXPECT_EQ(Stored(), Record(SCHEDULE_DAILY, {0, 0, 0, 0, 0, 0, 0, 10, 0}));
+    EXPECT_EQ(Stored(), MakeSchedule(SCHEDULE_DAILY, {0, 0, 0, 0, 0, 0, 0, 10, 0}));
     EXPECT_FALSE(window_->NextRun().has_value());
     EXPECT_EQ(Control<QLabel>(window_.get(), IDC_SCHEDULED)->text(), "Invalid DateTime");
 }

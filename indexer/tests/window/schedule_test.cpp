@@ -7,33 +7,18 @@
 
 #include "ksd_cmn.h"
 #include "schedule_fields.h"
+#include "schedule_samples.h"
 #include "tamber_settings.h"
 #include "tamber_values.h"
 #include "temp_home.h"
 
 namespace {
 
-std::time_t local(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-SCHEDULE make(std::int32_t kind, std::initializer_list<std::int32_t> parameters) {
-    SCHEDULE schedule;
-    schedule.kind = kind;
-    int i = 0;
-    for (std::int32_t p : parameters) schedule.p[i++] = p;
-    return schedule;
-}
+using tamber_test::LocalTime;
+using tamber_test::MakeSchedule;
 
 SCHEDULE daily(std::initializer_list<int> days, int hour, int minute) {
-    SCHEDULE schedule = make(SCHEDULE_DAILY, {});
+    SCHEDULE schedule = MakeSchedule(SCHEDULE_DAILY, {});
     for (int day : days) schedule.p[day] = 1;
     schedule.p[7] = hour;
     schedule.p[8] = minute;
@@ -53,54 +38,54 @@ struct NextRunCase {
 };
 
 TEST(TamberScheduleTest, NextRunFollowsTheRulesOfEachKind) {
-    const std::time_t startup = local(2023, 1, 4, 9, 17);
+    const std::time_t startup = LocalTime(2023, 1, 4, 9, 17);
     const NextRunCase cases[] = {
-        {"never", make(SCHEDULE_NEVER, {}), startup, true, std::nullopt},
-        {"at startup, 5 minutes", make(SCHEDULE_AT_STARTUP, {5}), startup, true, startup + 300},
-        {"at startup, after its run", make(SCHEDULE_AT_STARTUP, {5}), startup + 900, false, std::nullopt},
-        {"hourly, minute ahead", make(SCHEDULE_HOURLY, {30}), local(2023, 1, 4, 10, 15), false,
-         local(2023, 1, 4, 10, 30)},
-        {"hourly, minute passed", make(SCHEDULE_HOURLY, {30}), local(2023, 1, 4, 10, 45), false,
-         local(2023, 1, 4, 11, 30)},
-        {"hourly, last hour of the day", make(SCHEDULE_HOURLY, {5}), local(2023, 1, 31, 23, 6), false,
-         local(2023, 2, 1, 0, 5)},
-        {"daily Monday, before the time", daily({kMonday - 1}, 9, 0), local(2023, 1, kMonday, 8, 0), false,
-         local(2023, 1, kMonday, 9, 0)},
-        {"daily Monday, after the time", daily({kMonday - 1}, 9, 0), local(2023, 1, kMonday, 10, 0), false,
-         local(2023, 1, kMonday + 7, 9, 0)},
-        {"daily Monday, seen from Tuesday", daily({kMonday - 1}, 9, 0), local(2023, 1, 3, 8, 0), false,
-         local(2023, 1, kMonday + 7, 9, 0)},
-        {"daily weekdays, Friday evening", daily({1, 2, 3, 4, 5}, 7, 30), local(2023, 1, 6, 20, 0), false,
-         local(2023, 1, 9, 7, 30)},
-        {"daily without days", daily({}, 9, 0), local(2023, 1, kMonday, 8, 0), false, std::nullopt},
-        {"weekly Sunday, from Wednesday", make(SCHEDULE_WEEKLY, {1, 10, 0}), local(2023, 1, 4, 12, 0), false,
-         local(2023, 1, 8, 10, 0)},
-        {"weekly Sunday, Sunday later", make(SCHEDULE_WEEKLY, {1, 10, 0}), local(2023, 1, kSunday + 7, 11, 0),
-         false, local(2023, 1, kSunday + 14, 10, 0)},
-        {"weekly Sunday, Sunday earlier", make(SCHEDULE_WEEKLY, {1, 10, 0}), local(2023, 1, kSunday + 7, 9, 0),
-         false, local(2023, 1, kSunday + 7, 10, 0)},
-        {"weekly Saturday across a month", make(SCHEDULE_WEEKLY, {7, 23, 59}), local(2023, 1, 29, 0, 0), false,
-         local(2023, 2, 4, 23, 59)},
-        {"monthly 31 in February", make(SCHEDULE_MONTHLY, {0, 10, 31}), local(2023, 2, 1, 8, 0), false,
-         local(2023, 2, 28, 10, 0)},
-        {"monthly 31 in a leap February", make(SCHEDULE_MONTHLY, {0, 10, 31}), local(2024, 2, 1, 8, 0), false,
-         local(2024, 2, 29, 10, 0)},
-        {"monthly 31 in April", make(SCHEDULE_MONTHLY, {0, 10, 31}), local(2023, 4, 3, 8, 0), false,
-         local(2023, 4, 30, 10, 0)},
-        {"monthly 31, April's last day passed", make(SCHEDULE_MONTHLY, {0, 10, 31}), local(2023, 4, 30, 12, 0),
-         false, local(2023, 5, 31, 10, 0)},
-        {"monthly 28 is never moved", make(SCHEDULE_MONTHLY, {15, 6, 28}), local(2023, 2, 1, 8, 0), false,
-         local(2023, 2, 28, 6, 15)},
-        {"monthly, December to January", make(SCHEDULE_MONTHLY, {0, 22, 31}), local(2023, 12, 31, 23, 0), false,
-         local(2024, 1, 31, 22, 0)},
-        {"out of range", make(SCHEDULE_HOURLY, {60}), startup, true, std::nullopt},
+        {"never", MakeSchedule(SCHEDULE_NEVER, {}), startup, true, std::nullopt},
+        {"at startup, 5 minutes", MakeSchedule(SCHEDULE_AT_STARTUP, {5}), startup, true, startup + 300},
+        {"at startup, after its run", MakeSchedule(SCHEDULE_AT_STARTUP, {5}), startup + 900, false, std::nullopt},
+        {"hourly, minute ahead", MakeSchedule(SCHEDULE_HOURLY, {30}), LocalTime(2023, 1, 4, 10, 15), false,
+         LocalTime(2023, 1, 4, 10, 30)},
+        {"hourly, minute passed", MakeSchedule(SCHEDULE_HOURLY, {30}), LocalTime(2023, 1, 4, 10, 45), false,
+         LocalTime(2023, 1, 4, 11, 30)},
+        {"hourly, last hour of the day", MakeSchedule(SCHEDULE_HOURLY, {5}), LocalTime(2023, 1, 31, 23, 6), false,
+         LocalTime(2023, 2, 1, 0, 5)},
+        {"daily Monday, before the time", daily({kMonday - 1}, 9, 0), LocalTime(2023, 1, kMonday, 8, 0), false,
+         LocalTime(2023, 1, kMonday, 9, 0)},
+        {"daily Monday, after the time", daily({kMonday - 1}, 9, 0), LocalTime(2023, 1, kMonday, 10, 0), false,
+         LocalTime(2023, 1, kMonday + 7, 9, 0)},
+        {"daily Monday, seen from Tuesday", daily({kMonday - 1}, 9, 0), LocalTime(2023, 1, 3, 8, 0), false,
+         LocalTime(2023, 1, kMonday + 7, 9, 0)},
+        {"daily weekdays, Friday evening", daily({1, 2, 3, 4, 5}, 7, 30), LocalTime(2023, 1, 6, 20, 0), false,
+         LocalTime(2023, 1, 9, 7, 30)},
+        {"daily without days", daily({}, 9, 0), LocalTime(2023, 1, kMonday, 8, 0), false, std::nullopt},
+        {"weekly Sunday, from Wednesday", MakeSchedule(SCHEDULE_WEEKLY, {1, 10, 0}), LocalTime(2023, 1, 4, 12, 0), false,
+         LocalTime(2023, 1, 8, 10, 0)},
+        {"weekly Sunday, Sunday later", MakeSchedule(SCHEDULE_WEEKLY, {1, 10, 0}), LocalTime(2023, 1, kSunday + 7, 11, 0),
+         false, LocalTime(2023, 1, kSunday + 14, 10, 0)},
+        {"weekly Sunday, Sunday earlier", MakeSchedule(SCHEDULE_WEEKLY, {1, 10, 0}), LocalTime(2023, 1, kSunday + 7, 9, 0),
+         false, LocalTime(2023, 1, kSunday + 7, 10, 0)},
+        {"weekly Saturday across a month", MakeSchedule(SCHEDULE_WEEKLY, {7, 23, 59}), LocalTime(2023, 1, 29, 0, 0), false,
+         LocalTime(2023, 2, 4, 23, 59)},
+        {"monthly 31 in February", MakeSchedule(SCHEDULE_MONTHLY, {0, 10, 31}), LocalTime(2023, 2, 1, 8, 0), false,
+         LocalTime(2023, 2, 28, 10, 0)},
+        {"monthly 31 in a leap February", MakeSchedule(SCHEDULE_MONTHLY, {0, 10, 31}), LocalTime(2024, 2, 1, 8, 0), false,
+         LocalTime(2024, 2, 29, 10, 0)},
+        {"monthly 31 in April", MakeSchedule(SCHEDULE_MONTHLY, {0, 10, 31}), LocalTime(2023, 4, 3, 8, 0), false,
+         LocalTime(2023, 4, 30, 10, 0)},
+        {"monthly 31, April's last day passed", MakeSchedule(SCHEDULE_MONTHLY, {0, 10, 31}), LocalTime(2023, 4, 30, 12, 0),
+         false, LocalTime(2023, 5, 31, 10, 0)},
+        {"monthly 28 is never moved", MakeSchedule(SCHEDULE_MONTHLY, {15, 6, 28}), LocalTime(2023, 2, 1, 8, 0), false,
+         LocalTime(2023, 2, 28, 6, 15)},
+        {"monthly, December to January", MakeSchedule(SCHEDULE_MONTHLY, {0, 22, 31}), LocalTime(2023, 12, 31, 23, 0), false,
+         LocalTime(2024, 1, 31, 22, 0)},
+        {"out of range", MakeSchedule(SCHEDULE_HOURLY, {60}), startup, true, std::nullopt},
     };
     for (const NextRunCase& c : cases) EXPECT_EQ(NextScheduledRun(c.schedule, c.now, c.programStart), c.expected) << c.name;
 }
 
 TEST(TamberScheduleTest, RecordIsStoredAsFortyLittleEndianBytes) {
     testsupport::TempHome home;
-    const SCHEDULE weekly = make(SCHEDULE_WEEKLY, {3, 14, 45});
+    const SCHEDULE weekly = MakeSchedule(SCHEDULE_WEEKLY, {3, 14, 45});
     ASSERT_EQ(WriteSchedule(weekly), 1);
     unsigned char bytes[64];
     std::uint32_t size = 0;
@@ -113,15 +98,15 @@ TEST(TamberScheduleTest, RecordIsStoredAsFortyLittleEndianBytes) {
 
 TEST(TamberScheduleTest, UnreadableRecordMeansAtStartupWithoutDelay) {
     testsupport::TempHome home;
-    const SCHEDULE atStartup = make(SCHEDULE_AT_STARTUP, {0});
+    const SCHEDULE atStartup = MakeSchedule(SCHEDULE_AT_STARTUP, {0});
     EXPECT_EQ(ReadSchedule(), atStartup);
 
     const unsigned char tooShort[8] = {2, 0, 0, 0, 30};
     SetRegValue(TamberKeyPath().c_str(), TAMBER_SCHEDULE, tooShort, sizeof tooShort);
     EXPECT_EQ(ReadSchedule(), atStartup);
 
-    for (const SCHEDULE& bad : {make(6, {}), make(-1, {}), make(SCHEDULE_HOURLY, {60}), make(SCHEDULE_WEEKLY, {0, 1, 1}),
-                                make(SCHEDULE_MONTHLY, {0, 24, 1}), make(SCHEDULE_MONTHLY, {0, 1, 32})}) {
+    for (const SCHEDULE& bad : {MakeSchedule(6, {}), MakeSchedule(-1, {}), MakeSchedule(SCHEDULE_HOURLY, {60}), MakeSchedule(SCHEDULE_WEEKLY, {0, 1, 1}),
+                                MakeSchedule(SCHEDULE_MONTHLY, {0, 24, 1}), MakeSchedule(SCHEDULE_MONTHLY, {0, 1, 32})}) {
         ASSERT_EQ(WriteSchedule(bad), 1);
         EXPECT_EQ(ReadSchedule(), atStartup) << bad.kind;
     }

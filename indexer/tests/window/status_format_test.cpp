@@ -4,26 +4,17 @@
 
 #include "command_line.h"
 #include "platform/locale_time.h"
+#include "schedule_samples.h"
 
 namespace {
 
-std::time_t local(int year, int month, int day, int hour, int minute, int second = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+using tamber_test::LocalTime;
 
 const TamberTexts kTexts("EN");
 
 TEST(TamberStatusFormatTest, RunTimesReadBackAsTheLocalTimesTheyWereMadeOf) {
-    for (const std::time_t time : {local(1997, 10, 15, 11, 7, 33), local(2024, 2, 29, 23, 59, 59),
-                                   local(2023, 1, 1, 0, 0, 0), local(1970, 1, 1, 12, 0, 1)}) {
+    for (const std::time_t time : {LocalTime(1997, 10, 15, 11, 7, 33), LocalTime(2024, 2, 29, 23, 59, 59),
+                                   LocalTime(2023, 1, 1, 0, 0, 0), LocalTime(1970, 1, 1, 12, 0, 1)}) {
         std::tm expected{};
         localtime_r(&time, &expected);
         std::tm read{};
@@ -66,9 +57,9 @@ TEST(TamberStatusFormatTest, CountsDurationsAndTexts) {
     EXPECT_EQ(FormatDuration(0), "00:00:00");
     EXPECT_EQ(FormatDuration(3 * 3600 + 25 * 60 + 7), "03:25:07");
     EXPECT_EQ(FormatDuration(26 * 3600 + 1), "26:00:01");
-    EXPECT_EQ(RunDuration(RunTimeFromTime(local(2023, 3, 1, 23, 0)), RunTimeFromTime(local(2023, 3, 2, 1, 30, 5))),
+    EXPECT_EQ(RunDuration(RunTimeFromTime(LocalTime(2023, 3, 1, 23, 0)), RunTimeFromTime(LocalTime(2023, 3, 2, 1, 30, 5))),
               2 * 3600 + 30 * 60 + 5);
-    EXPECT_EQ(RunDuration({0, RUN_TIME_INVALID}, RunTimeFromTime(local(2023, 3, 2, 1, 30))), 0);
+    EXPECT_EQ(RunDuration({0, RUN_TIME_INVALID}, RunTimeFromTime(LocalTime(2023, 3, 2, 1, 30))), 0);
 
     EXPECT_EQ(FormatText("About %s", "Orvane"), "About Orvane");
     EXPECT_EQ(FormatText("100%% %s %s", "a"), "100% a %s");
@@ -86,7 +77,7 @@ TEST(TamberStatusFormatTest, ScheduledRunFieldForEachKind) {
     schedule = SCHEDULE{};
     schedule.kind = SCHEDULE_DAILY;
     EXPECT_EQ(ScheduledRunText(kTexts, schedule, std::nullopt), "Invalid DateTime");
-    const std::time_t next = local(2023, 1, 2, 9, 0);
+    const std::time_t next = LocalTime(2023, 1, 2, 9, 0);
     std::tm tm{};
     localtime_r(&next, &tm);
     EXPECT_EQ(ScheduledRunText(kTexts, schedule, next), plat::format_short_date(tm) + " " + plat::format_time(tm));
@@ -94,7 +85,7 @@ TEST(TamberStatusFormatTest, ScheduledRunFieldForEachKind) {
 
 TEST(TamberStatusFormatTest, TrayTipNamesTheLastIndexWithinSixtyFourCharacters) {
     EXPECT_EQ(TrayTipText(kTexts, {0, RUN_TIME_INVALID}), "Last index: ");
-    const std::time_t finish = local(2023, 1, 2, 9, 0);
+    const std::time_t finish = LocalTime(2023, 1, 2, 9, 0);
     EXPECT_EQ(TrayTipText(kTexts, RunTimeFromTime(finish)), "Last index: " + FormatDateTime(finish));
     EXPECT_LE(TrayTipText(kTexts, RunTimeFromTime(finish)).size(), 64u);
 }

@@ -3,18 +3,16 @@
 // under Xvfb). Everything is real: a fresh data home set up as the installer
 // does, over a folder of generated documents that the file agent indexes.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
-#include <QThread>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "config_dialog.h"
+#include "event_wait.h"
 #include "install_defaults.h"
 #include "ksd_cmn.h"
 #include "status_window.h"
@@ -28,26 +26,15 @@ namespace {
 // Enough documents that a run is still going when it is photographed.
 constexpr int kDocuments = 4000;
 
+// Lets the window draw what it has to.
 void Settle(int ms) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    tamber_test::WaitFor([&] { return clock.elapsed() >= ms; });
 }
 
-template <typename Done>
-bool Await(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 600000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+// A run of the generated documents takes a while in a sanitizer build.
+constexpr int kRunLimitMs = 600000;
 
 bool Save(QWidget* widget, const std::string& directory, const char* name) {
     Settle(300);
@@ -103,7 +90,7 @@ int main(int argc, char** argv) {
 
     // A first run gives the existing index its figures.
     window.OnCommand(ID_INDEX_NOW);
-    if (!Await([&] { return !window.Running(); })) return 1;
+    if (!tamber_test::WaitFor([&] { return !window.Running(); }, kRunLimitMs)) return 1;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowTitle() == "Index Completed") top->close();
     bool saved = Save(&window, directory, "status-idle.png");
@@ -111,12 +98,13 @@ int main(int argc, char** argv) {
     // A second one, caught once its progress shows.
     window.OnCommand(ID_INDEX_NOW);
     const auto* items = window.findChild<QLabel*>(QString::number(IDC_NEW_ITEMS));
-    if (!Await([&] { return !items->text().isEmpty() || !window.Running(); }) || !window.Running()) {
+    if (!tamber_test::WaitFor([&] { return !items->text().isEmpty() || !window.Running(); }, kRunLimitMs) ||
+        !window.Running()) {
         std::fprintf(stderr, "tamber_screenshots: the run ended before it could be shown\n");
         return 1;
     }
     saved = Save(&window, directory, "status-running.png") && saved;
-    if (!Await([&] { return !window.Running(); })) return 1;
+    if (!tamber_test::WaitFor([&] { return !window.Running(); }, kRunLimitMs)) return 1;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowTitle() == "Index Completed") {
             saved = Save(top, directory, "index-completed.png") && saved;

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
@@ -29,17 +27,6 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 }  // namespace
-
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 QWidget* TopLevel(const QString& title) {
     for (QWidget* widget : QApplication::topLevelWidgets())

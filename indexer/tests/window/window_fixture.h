@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "event_wait.h"
 #include "platform/library.h"
 #include "run_fixture.h"
 #include "status_window.h"
 #include "tamber_texts.h"
 
 namespace tamber_test {
-
-// Waits, handling window events, until `done` holds; false after a minute.
-bool WaitFor(const std::function<bool()>& done);
 
 // The control with a numeric id below `root`; fails the test when missing.
 template <typename T = QWidget>
