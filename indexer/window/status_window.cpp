@@ -296,6 +296,10 @@ void CStatusWindow::Exit() {
         plat::message_box(texts_.get(IDS_EXIT_QUESTION), texts_.get(IDS_APP_TITLE),
                           plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return;
+    WindUp();
+}
+
+void CStatusWindow::WindUp() {
     exiting_ = true;
     if (!Running()) {
         EndProgram(0);
@@ -500,16 +504,7 @@ void CStatusWindow::SetNotification(const NOTIFICATION& notification) {
 
 void CStatusWindow::EndAfterFailure(bool restart) {
     restartAtEnd_ = restartAtEnd_ || restart;
-    exiting_ = true;
-    if (!Running()) {
-        EndProgram(0);
-        return;
-    }
-    if (!stopping_) {
-        stopping_ = true;
-        run_->SetUseResult(0);
-        RequestStop();
-    }
+    WindUp();
 }
 
 void CStatusWindow::EndProgram(int exitCode) {

@@ -82,6 +82,8 @@ private:
     void ShowWindowFront();
     void HideWindow();
     void Exit();
+    // Ends the program; a run going on is stopped and discarded first.
+    void WindUp();
     void StartRun();
     void StopRun();
     void RequestStop();

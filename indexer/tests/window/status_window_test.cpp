@@ -246,6 +246,19 @@ TEST_F(TamberStatusWindowTest, ExitAsksWhileAScheduleIsSet) {
     EXPECT_EQ(Boxes().size(), 2u);
 }
 
+TEST_F(TamberStatusWindowTest, ExitDuringARunDiscardsItAndEndsOnceItHasWoundUp) {
+    AddHangingObject();
+    window_ = MakeWindow();
+    QSignalSpy ended(window_.get(), &CStatusWindow::programEnded);
+    Click(IDC_INDEX_NOW);
+    Click(IDC_EXIT);
+    EXPECT_EQ(ended.count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+    EXPECT_FALSE(window_->Running());
+    EXPECT_EQ(ReadRunStatistics().start.status, RUN_TIME_INVALID);
+    EXPECT_EQ(TopLevel("Index Completed"), nullptr);
+}
+
 TEST_F(TamberStatusWindowTest, ContextHelpOpensTheControlsTopicPage) {
     window_ = MakeWindow();
     window_->show();
