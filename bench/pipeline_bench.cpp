@@ -83,7 +83,9 @@ public:
     }
 
     // Sizes spread around `mean` bytes.
-    std::size_t Size(std::size_t mean) { return std::uniform_int_distribution<std::size_t>(mean / 4, mean * 7 / 4)(random_); }
+    std::size_t Size(std::size_t mean) {
+        return std::uniform_int_distribution<std::size_t>(mean / 4, mean * 7 / 4)(random_);
+    }
 
 private:
     std::mt19937 random_;

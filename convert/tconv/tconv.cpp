@@ -120,7 +120,8 @@ void read_text(TConvWorker& worker, TConvBlock block) {
     if (kept <= TCONV_TEXT_AREA_SIZE) {
         unsigned char* at = block.text_area() + kept;
         const std::uint32_t room = TCONV_TEXT_AREA_SIZE - kept;
-        result = worker.firstRead ? TAReadFirst(worker.text, at, room, &count) : TAReadNext(worker.text, at, room, &count);
+        result = worker.firstRead ? TAReadFirst(worker.text, at, room, &count)
+                                  : TAReadNext(worker.text, at, room, &count);
         worker.firstRead = false;
         if (count > room) count = room;
     }

@@ -193,6 +193,30 @@ TEST_F(IndexRunTest, AFileErrorOfTheEngineEndsTheRunWithoutAMessage) {
     EXPECT_EQ(Search("alpha").size(), 1u);
 }
 
+TEST_F(IndexRunTest, AFullDiskShowsMessage132AndLeavesTheSearchableIndex) {
+    AddObject("a.txt", "alpha\n");
+    ASSERT_EQ(Run().outcome, RunOutcome::used);
+    // Enough distinct words that the new index's files outgrow the limit.
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        for (int k = 0; k < 300; ++k)
+            text.append(1, 'u').append(std::to_string(i)).append(1, 'x').append(std::to_string(k)).append(1, ' ');
+        AddObject(std::string(1, 'b').append(std::to_string(i)).append(".txt"), text);
+    }
+    const std::string boxes = home_.path("boxes");
+    const std::vector<std::string> environment = {"ORVANE_MSGBOX_RECORD=" + boxes, "ORVANE_MSGBOX_ANSWER=7"};
+    auto harness = plat::spawn_program(INDEX_FSIZE_HELPER, {"65536", KSD_INDEXRUN}, nullptr, &environment);
+    ASSERT_TRUE(harness);
+    int code = -1;
+    ASSERT_TRUE(harness->wait(300000, &code));
+    EXPECT_EQ(code, 0);  // "No": the indexer ends
+    const std::string shown = testsupport::read_file(boxes);
+    EXPECT_EQ(shown.rfind("Orvane Personal 97 Indexer\t", 0), 0u) << shown;
+    EXPECT_NE(shown.find("insufficient disk space"), std::string::npos) << shown;
+    EXPECT_EQ(Search("alpha").size(), 1u);
+    EXPECT_EQ(Search("u1x1").size(), 0u);
+}
+
 TEST_F(IndexRunTest, WorkersLeftInThisHomeAreEndedAndThoseOfOtherHomesAreNot) {
     AddObject("a.txt", "alpha\n");
     auto stray = plat::spawn_program("ksd_tconv", {});

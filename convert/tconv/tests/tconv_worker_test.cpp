@@ -69,7 +69,8 @@ protected:
 
     // The new text of the last read.
     std::string Text() const {
-        return std::string(reinterpret_cast<const char*>(block().text_area() + block().read_kept()), block().read_count());
+        const auto* text = reinterpret_cast<const char*>(block().text_area() + block().read_kept());
+        return std::string(text, block().read_count());
     }
 
     TConvBlock block() const { return channel_->block(); }

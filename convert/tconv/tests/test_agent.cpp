@@ -50,7 +50,8 @@ Parsed parse(const std::string& content) {
         at = std::min(end + 1, content.size());
         if (line[0] == '@') {
             const std::size_t colon = line.find(": ");
-            if (colon != std::string::npos) parsed.attributes.emplace_back(line.substr(1, colon - 1), line.substr(colon + 2));
+            if (colon != std::string::npos)
+                parsed.attributes.emplace_back(line.substr(1, colon - 1), line.substr(colon + 2));
         } else if (line.rfind("#date ", 0) == 0) {
             parsed.date = std::atoi(line.c_str() + 6);
         } else if (line.rfind("#handle ", 0) == 0) {
@@ -155,7 +156,8 @@ std::int32_t read_object(OBJHANDLE handle, unsigned char* buffer, std::uint32_t 
     Object* object = live_object(handle);
     if (!object) return AGENT_BAD_HANDLE;
     const std::string& body = object->parsed.body;
-    const std::size_t n = object->position < body.size() ? std::min<std::size_t>(size, body.size() - object->position) : 0;
+    const std::size_t left = object->position < body.size() ? body.size() - object->position : 0;
+    const std::size_t n = std::min<std::size_t>(size, left);
     std::memcpy(buffer, body.data() + object->position, n);
     object->position += n;
     *count = static_cast<std::uint32_t>(n);
