@@ -29,6 +29,6 @@ search() {
 }
 search lighthouse keeper
 search '"spiral staircase"'
-search sourdough OR bicycle
+search sourdough starter
 search title:expedition
-search tide -harbour
+search +bicycle chain
