@@ -6,6 +6,7 @@
 
 #include "doclist.h"
 #include "os.h"
+#include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/library.h"
 #include "platform/named_mutex.h"
@@ -66,13 +67,15 @@ bool read_location(const char* name, std::string* dir) {
     return GetRegValue(kRegistryKey.c_str(), name, *dir) && !dir->empty();
 }
 
-std::unique_ptr<wx7_index> open_or_create_directory(const std::string& dir, std::int32_t* version) {
-    if (auto index = wx7_index_open(dir, true, version)) return index;
+// `dir` is the setting's text (for the log); `path` the directory itself.
+std::unique_ptr<wx7_index> open_or_create_directory(const std::string& dir, const std::string& path,
+                                                    std::int32_t* version) {
+    if (auto index = wx7_index_open(path, true, version)) return index;
     IDX_LOG("IDX", "IdxOpen: Internal error - the directory '%s' does not exist. Check the registry entries.\r\n",
             dir.c_str());
     IDX_LOG("IDX", "IdxOpen: Creating directory '%s'.\r\n", dir.c_str());
-    ::mkdir(dir.c_str(), 0755);
-    if (auto index = wx7_index_open(dir, true, version)) return index;
+    ::mkdir(path.c_str(), 0755);
+    if (auto index = wx7_index_open(path, true, version)) return index;
     throw plat::FileException(plat::FileException::badPath, -1, dir);
 }
 
@@ -83,6 +86,8 @@ int IdxGetSequence() { return g_idx.sequence; }
 void IdxSetSequence(int value) { g_idx.sequence = value; }
 void IdxSetSearchObject(const void* search) { g_idx.search = search; }
 const char* IdxRegistryKey() { return kRegistryKey.c_str(); }
+
+std::string IdxDirectoryPath(const std::string& setting) { return plat::cp1252_to_utf8(setting); }
 
 void IdxSetDebug(int on) {
     if (g_idx.debug) *g_idx.debug = on;
@@ -142,17 +147,18 @@ void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
     // A second open replaces the first: its pending documents are committed.
     if (state->index) IdxClose(state);
 
+    const std::string path = IdxDirectoryPath(dir);
     std::int32_t version = 0;
-    std::unique_ptr<wx7_index> index = open_or_create_directory(dir, &version);
+    std::unique_ptr<wx7_index> index = open_or_create_directory(dir, path, &version);
     if (creation == IDX_CREATE_NEW && version > 0) {
         IDX_LOG("IDX", "IdxOpen: Could not create new database in '%s' - one already exists.\r\n", dir.c_str());
         return nullptr;
     }
     if (creation == IDX_CREATE_ALWAYS && version > 0) {
         // The backup goes first so that nothing can bring the old dataset back.
-        wx7_os_delete(wx7_index_dataset_path(dir) + WX7_DATASET_OLD);
+        wx7_os_delete(wx7_index_dataset_path(path) + WX7_DATASET_OLD);
         wx7_index_destroy(std::move(index));
-        index = wx7_index_open(dir, true, &version);
+        index = wx7_index_open(path, true, &version);
         if (!index) throw plat::FileException(plat::FileException::badPath, -1, dir);
         if (version > 0) {  // the old parameter file could not be deleted
             IDX_LOG("IDX", "IdxOpen: Could not create new database in '%s' - one already exists.\r\n", dir.c_str());
@@ -210,7 +216,7 @@ int IdxIndexExists() {
         IDX_LOG("IDX", "IdxIndexExists: Registry key is invalid.\r\n");
     } else {
         std::int32_t version = 0;
-        if (auto index = wx7_index_open(dir, true, &version)) {
+        if (auto index = wx7_index_open(IdxDirectoryPath(dir), true, &version)) {
             wx7_index_close(std::move(index));
             exists = version != 0;
         }

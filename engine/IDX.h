@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "index.h"
@@ -42,6 +43,9 @@ void IdxSetSearchObject(const void* search);
 
 // The settings key holding IndexLocation and SearchLocation.
 const char* IdxRegistryKey();
+
+// A directory named in the settings (Windows-1252) as a file-system path.
+std::string IdxDirectoryPath(const std::string& setting);
 
 // Flush procedure: commits the pending documents (with `force` always,
 // otherwise once 400000 words are pending), propagating first when due.

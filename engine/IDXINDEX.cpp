@@ -419,12 +419,13 @@ int IdxUpdate() {
     if (swapped) {
         // The old search directory becomes the next build directory. When both
         // values name one directory it holds the new index: keep it.
+        const std::string old_dir = IdxDirectoryPath(searched);
         std::error_code ec;
-        const bool same = !searched.empty() && std::filesystem::equivalent(built, searched, ec);
+        const bool same = !searched.empty() && std::filesystem::equivalent(IdxDirectoryPath(built), old_dir, ec);
         std::int32_t version = 0;
-        std::unique_ptr<wx7_index> old = same ? nullptr : wx7_index_open(searched, false, &version);
+        std::unique_ptr<wx7_index> old = same ? nullptr : wx7_index_open(old_dir, false, &version);
         if (old && version > 0) {
-            wx7_os_delete(wx7_index_dataset_path(searched) + WX7_DATASET_OLD);
+            wx7_os_delete(wx7_index_dataset_path(old_dir) + WX7_DATASET_OLD);
             wx7_index_destroy(std::move(old));
         }
         s->index.reset();

@@ -258,8 +258,12 @@ isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
         const wx7_slot& slot = index->tiers[static_cast<std::size_t>(t)].bucket(bucket);
         if (isr_ptr r = isrpf_open(slot, word, slot.locmap ? map : nullptr)) tiers.push_back(std::move(r));
     }
-    if (word == WX7_DELETED) return std::make_unique<chain_reader>(word, std::move(tiers));
-    return isrp_or_open(word, std::move(tiers));
+    // Every flush puts newer documents on top and merges join neighbouring
+    // tiers, so the tiers hold ascending, disjoint ranges of locations: read
+    // one after the other, they give what their union would.
+    if (tiers.empty()) return isrp_nul_open();
+    if (tiers.size() == 1) return std::move(tiers.front());
+    return std::make_unique<chain_reader>(word, std::move(tiers));
 }
 
 namespace {

@@ -18,9 +18,8 @@ isr_ptr isrpf_open(const wx7_slot& slot, std::string_view word, const std::vecto
 // `from`: text is the word, loc its count; next_word advances.
 isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from);
 
-// A word over the whole index: the union of its tiers' readers with the
-// word as text (the deletion marker's tiers, which hold ascending disjoint
-// ranges, are concatenated instead).
+// A word over the whole index: its tiers' readers one after the other (the
+// tiers hold ascending, disjoint ranges of locations), with the word as text.
 isr_ptr isrpf_word(wx7_index* index, std::string_view word);
 
 // The vocabulary of the index from the first word not less than `prefix`,

@@ -147,6 +147,14 @@ TEST_F(IdxTest, MissingDirectoryIsCreated) {
     EXPECT_EQ(IdxClose(h), 1);
 }
 
+TEST_F(IdxTest, SettingsNameDirectoriesInWindows1252) {
+    enginetest::set_locations(dirs.home.path("b\xE4r"), dirs.search);
+    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    ASSERT_EQ(h, IdxGetState());
+    EXPECT_TRUE(std::filesystem::exists(dirs.home.path("b\xC3\xA4r/dataset")));
+    EXPECT_EQ(IdxClose(h), 1);
+}
+
 TEST_F(IdxTest, CloseWithoutDocumentsCommitsVersionOneWithTheMode) {
     void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
     ASSERT_EQ(IdxClose(h), 1);
