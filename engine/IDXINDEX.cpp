@@ -242,19 +242,30 @@ int IdxDocumentStart(void* handle, std::int32_t time, const KSDOPAQUEDATA* opaqu
     return 1;
 }
 
-int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* items, std::uint32_t count) {
+// The state for a call that adds words to the open document, or null after
+// logging why not (`call` names the export).
+static IdxState* document_for_words(void* handle, const char* call, const IDXWORDITEMSTRUCT* items, std::uint32_t count) {
     IdxState* s = checked_state(handle);
     if (!s) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddAttribute: Check parameters - you have given an incorrect handle.");
-        return 0;
+        IDX_LOG("IDXINDEX", "%s: Check parameters - you have given an incorrect handle.", call);
+        return nullptr;
     }
     if (s->location == -1 || !s->doclist) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddAttribute: Logical error - a IdxDocumentAddAttribute must be preceeded by a "
-                            "IdxDocumentStart");
-        return 0;
+        IDX_LOG("IDXINDEX", "%s: Logical error - a %s must be preceeded by a IdxDocumentStart", call, call);
+        return nullptr;
     }
-    if (!name || (count > 0 && !items) || !locations_left(s, count)) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddAttribute: Check parameters - an attribute name and its words are required.");
+    if ((count > 0 && !items) || !locations_left(s, count)) {
+        IDX_LOG("IDXINDEX", "%s: Check parameters - the words are required.", call);
+        return nullptr;
+    }
+    return s;
+}
+
+int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* items, std::uint32_t count) {
+    IdxState* s = document_for_words(handle, "IdxDocumentAddAttribute", items, count);
+    if (!s) return 0;
+    if (!name) {
+        IDX_LOG("IDXINDEX", "IdxDocumentAddAttribute: Check parameters - the attribute has no name.");
         return 0;
     }
     std::string folded(name);
@@ -268,20 +279,8 @@ int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* i
 }
 
 int IdxDocumentAddWordStream(void* handle, IDXWORDITEMSTRUCT* items, std::uint32_t count) {
-    IdxState* s = checked_state(handle);
-    if (!s) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddWordStream: Check parameters - you have given an incorrect handle.");
-        return 0;
-    }
-    if (s->location == -1 || !s->doclist) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddWordStream: Logical error - a IdxDocumentAddWordStream must be preceeded by "
-                            "a IdxDocumentStart");
-        return 0;
-    }
-    if ((count > 0 && !items) || !locations_left(s, count)) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddWordStream: Check parameters - the words are required.");
-        return 0;
-    }
+    IdxState* s = document_for_words(handle, "IdxDocumentAddWordStream", items, count);
+    if (!s) return 0;
     WordBatch batch(s);
     for (std::uint32_t i = 0; i < count; ++i) word_step(&batch, &items[i], static_cast<std::uint32_t>(s->location++));
     batch.flush();

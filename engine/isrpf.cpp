@@ -192,7 +192,7 @@ public:
         while (at_ < segments_.size()) {
             rc = segments_[at_]->skip_to(target, limit);
             if (!segments_[at_]->at_end()) break;
-            ++at_;
+            leave();
         }
         settle();
         return rc;
@@ -207,23 +207,26 @@ public:
     std::uint32_t prev_location() override { return prev; }
 
 private:
+    // Passes an exhausted segment; its last location may be the previous one.
+    void leave() {
+        passed_ = std::max(passed_, segments_[at_]->prev_location());
+        ++at_;
+    }
+
     void settle() {
-        std::uint32_t p = prev;
-        while (at_ < segments_.size() && segments_[at_]->at_end()) {
-            p = std::max(p, segments_[at_]->prev_location());
-            ++at_;
-        }
+        while (at_ < segments_.size() && segments_[at_]->at_end()) leave();
         if (at_ == segments_.size()) {
-            prev = p;
+            prev = passed_;
             set_end();
             return;
         }
-        prev = std::max(p, segments_[at_]->prev_location());
+        prev = std::max(passed_, segments_[at_]->prev_location());
         loc = segments_[at_]->loc;
     }
 
     std::vector<isr_ptr> segments_;
     std::size_t at_ = 0;
+    std::uint32_t passed_ = 0;  // the largest previous location of the segments passed
 };
 
 bool is_marker_prefix(std::string_view prefix) {

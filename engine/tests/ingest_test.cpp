@@ -140,19 +140,18 @@ TEST_F(IdxTest, CreateNewRefusesCommittedIndexAndCreateAlwaysReplacesIt) {
 }
 
 TEST_F(IdxTest, MissingDirectoryIsCreated) {
-    enginetest::set_locations(dirs.home.path("fresh"), dirs.search);
-    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    ASSERT_EQ(h, IdxGetState());
-    EXPECT_TRUE(std::filesystem::exists(dirs.home.path("fresh/dataset")));
-    EXPECT_EQ(IdxClose(h), 1);
-}
-
-TEST_F(IdxTest, SettingsNameDirectoriesInWindows1252) {
-    enginetest::set_locations(dirs.home.path("b\xE4r"), dirs.search);
-    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    ASSERT_EQ(h, IdxGetState());
-    EXPECT_TRUE(std::filesystem::exists(dirs.home.path("b\xC3\xA4r/dataset")));
-    EXPECT_EQ(IdxClose(h), 1);
+    // Settings hold Windows-1252 text; the directory's name is UTF-8.
+    const struct {
+        const char* setting;
+        const char* created;
+    } cases[] = {{"fresh", "fresh/dataset"}, {"b\xE4r", "b\xC3\xA4r/dataset"}};
+    for (const auto& c : cases) {
+        enginetest::set_locations(dirs.home.path(c.setting), dirs.search);
+        void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+        ASSERT_EQ(h, IdxGetState());
+        EXPECT_TRUE(std::filesystem::exists(dirs.home.path(c.created))) << c.created;
+        EXPECT_EQ(IdxClose(h), 1);
+    }
 }
 
 TEST_F(IdxTest, CloseWithoutDocumentsCommitsVersionOneWithTheMode) {

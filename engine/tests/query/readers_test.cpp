@@ -75,6 +75,15 @@ TEST_F(ReadersTest, SkipLandsWhereAWalkWould) {
             target = r->loc;
         }
         isr_close(std::move(r));
+
+        // Skips onto every location in turn, across the tier boundaries.
+        r = isrpf_word(index_->index(), word);
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            r->skip_to(all[i], ISR_NOLIMIT);
+            ASSERT_EQ(r->loc, all[i]) << word;
+            ASSERT_EQ(r->prev_location(), all[i - 1]) << word << " at " << all[i];
+        }
+        isr_close(std::move(r));
     }
 }
 
