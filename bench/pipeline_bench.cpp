@@ -12,13 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,27 +24,9 @@
 #include "INDEX.h"
 #include "install_defaults.h"
 #include "sample_pdf.h"
+#include "waiting_owner.h"
 
 namespace {
-
-class WaitingOwner : public CIndexOwner {
-public:
-    void OnIndexComplete(CIndex&) override {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        ended_.notify_all();
-    }
-    void OnIndexFailure(std::uint32_t message, bool) override { std::fprintf(stderr, "failure %u\n", message); }
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [this] { return done_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-};
 
 // Words of a made-up language with a long tail, as documents have.
 class Prose {
@@ -168,12 +148,13 @@ int main(int argc, char** argv) {
     CAgent agents;
     agents.Load();
 
-    WaitingOwner owner;
+    CWaitingIndexOwner owner;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<CIndex> run = std::make_unique<CIndex>(owner, agents, words);
-    owner.Wait();
+    while (!owner.WaitEnded(1000)) {
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string item;
     std::uint32_t objects = 0;

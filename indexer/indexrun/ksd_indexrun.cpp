@@ -13,53 +13,21 @@
 #include <signal.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "INDEX.h"
 #include "platform/home.h"
 #include "platform/process.h"
 #include "run_statistics.h"
+#include "waiting_owner.h"
 
 namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
 
 void on_interrupt(int) { g_interrupted = 1; }
-
-class ConsoleOwner : public CIndexOwner {
-public:
-    void OnIndexComplete(CIndex&) override {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        ended_.notify_all();
-    }
-
-    void OnIndexFailure(std::uint32_t message, bool restart) override {
-        std::lock_guard lock(mutex_);
-        failure_ = message;
-        restart_ = restart;
-    }
-
-    // Waits up to `ms` for the end of the run; true once it has ended.
-    bool WaitEnded(int ms) {
-        std::unique_lock lock(mutex_);
-        return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; });
-    }
-
-    std::uint32_t failure() const { return failure_; }
-    bool restart() const { return restart_; }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::uint32_t failure_ = 0;
-    bool restart_ = false;
-};
 
 }  // namespace
 
@@ -83,7 +51,7 @@ int main(int argc, char** argv) {
 
     CAgent agents;
     agents.Load();
-    ConsoleOwner owner;
+    CWaitingIndexOwner owner;
     const std::time_t start = std::time(nullptr);
     const auto started = std::chrono::steady_clock::now();
     auto run = std::make_unique<CIndex>(owner, agents, words);
@@ -104,8 +72,8 @@ int main(int argc, char** argv) {
     const RunOutcome outcome = run->GetOutcome();
     run.reset();
 
-    if (owner.failure()) {
-        if (owner.restart()) plat::spawn_program(plat::program_path(), {});
+    if (owner.Failure()) {
+        if (owner.Restart()) plat::spawn_program(plat::program_path(), {});
         return 0;
     }
     if (outcome == RunOutcome::used)

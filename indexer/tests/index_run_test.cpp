@@ -162,11 +162,11 @@ TEST_F(IndexRunTest, StoppingWithDiscardLeavesTheSearchableIndexUnchanged) {
     AddObject("c.txt", "charlie\n");
     CAgent agents;
     agents.Load();
-    TestOwner owner;
+    CWaitingIndexOwner owner;
     CIndex run(owner, agents, words_);
     run.SetUseResult(0);
     run.OnStop();
-    ASSERT_TRUE(owner.WaitEnded());
+    ASSERT_TRUE(owner.WaitEnded(kRunLimitMs));
     EXPECT_EQ(run.GetOutcome(), RunOutcome::discarded);
 
     std::string after;

@@ -1,6 +1,5 @@
 #include "run_fixture.h"
 
-#include <chrono>
 #include <filesystem>
 
 #include "ksd_cmn.h"
@@ -10,19 +9,6 @@
 #include "test_agent_setup.h"
 
 namespace pipeline_test {
-
-void TestOwner::OnIndexComplete(CIndex&) {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    ended_.notify_all();
-}
-
-void TestOwner::OnIndexFailure(std::uint32_t message, bool) { failure = message; }
-
-bool TestOwner::WaitEnded() {
-    std::unique_lock lock(mutex_);
-    return ended_.wait_for(lock, std::chrono::minutes(10), [this] { return done_; });
-}
 
 void RunFixture::SetUp() {
     objects_ = home_.path("objects");
@@ -45,13 +31,13 @@ void RunFixture::AddObject(const std::string& name, const std::string& content) 
 RunResult RunFixture::Run() {
     CAgent agents;
     agents.Load();
-    TestOwner owner;
+    CWaitingIndexOwner owner;
     CIndex run(owner, agents, words_);
-    EXPECT_TRUE(owner.WaitEnded());
+    EXPECT_TRUE(owner.WaitEnded(kRunLimitMs));
     RunResult result{run.GetOutcome(), 0, 0};
     std::string item;
     run.GetProgress(&item, &result.objects, &result.words);
-    EXPECT_EQ(owner.failure, 0u);
+    EXPECT_EQ(owner.Failure(), 0u);
     return result;
 }
 

@@ -5,33 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "INDEX.h"
 #include "temp_home.h"
+#include "waiting_owner.h"
 
 namespace pipeline_test {
-
-// The owner the tests give a run: records the end and any failure message.
-class TestOwner : public CIndexOwner {
-public:
-    void OnIndexComplete(CIndex& run) override;
-    void OnIndexFailure(std::uint32_t message, bool restart) override;
-    // Waits for the end of the run; false after ten minutes.
-    bool WaitEnded();
-
-    std::uint32_t failure = 0;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-};
 
 // One found document as the engine stored it.
 struct Found {
@@ -50,6 +33,8 @@ struct RunResult {
 class RunFixture : public ::testing::Test {
 protected:
     static constexpr std::uint32_t kType = 7;
+    // Longer than any run of these tests takes; a run still going then is a fault.
+    static constexpr std::uint32_t kRunLimitMs = 600000;
 
     void SetUp() override;
 
