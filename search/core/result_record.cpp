@@ -71,10 +71,10 @@ std::string_view ResultRecord::Location() const { return TextOf(kLocation); }
 std::string_view ResultRecord::Text() const { return TextOf(kText); }
 
 const OBJECT_HANDLE* ResultRecord::ObjectHandle() const {
+    // The stored header ends with the handle's length, and the handle's
+    // bytes follow it: the two make the OBJECT_HANDLE.
     std::size_t offset = 0;
     std::size_t length = 0;
-    if (!AreaOf(kHandle, &offset, &length) || length < sizeof(std::uint32_t)) return nullptr;
-    const auto* handle = reinterpret_cast<const OBJECT_HANDLE*>(Opaque() + offset);
-    if (std::uint64_t{ReadField<std::uint32_t>(Opaque() + offset)} + sizeof(std::uint32_t) > length) return nullptr;
-    return handle;
+    if (!AreaOf(kHandle, &offset, &length)) return nullptr;
+    return reinterpret_cast<const OBJECT_HANDLE*>(Opaque() + offsetof(KSDOPAQUEDATA, objectHandleLength));
 }

@@ -34,7 +34,7 @@ public:
     std::string_view Location() const;
     std::string_view Text() const;
 
-    // The object handle; null when it does not fit in its area.
+    // The object handle; null when the stored data do not fit in the record.
     const OBJECT_HANDLE* ObjectHandle() const;
 
 private:

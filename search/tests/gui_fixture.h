@@ -37,15 +37,6 @@ inline void register_test_gateway(const std::string& keyName = "Net", std::uint3
     SetRegValue(key.c_str(), "Name", keyName);
 }
 
-// The stored object handle of the index builder: the 32-bit length, then
-// the text (the builder adds the terminating 0).
-inline std::string handle_bytes(const std::string& text) {
-    const auto length = static_cast<std::uint32_t>(text.size() + 1);
-    std::string bytes(sizeof length, '\0');
-    std::memcpy(bytes.data(), &length, sizeof length);
-    return bytes + text;
-}
-
 struct RecordFields {
     std::int32_t score = 0;
     std::int32_t date = 0;
@@ -59,7 +50,7 @@ inline std::unique_ptr<ResultRecord> make_record(const RecordFields& f, std::uin
     std::string opaque;
     KSDOPAQUEDATA header{};
     header.agentType = f.agentType;
-    const std::string handle = handle_bytes(f.handle) + '\0';
+    const std::string handle = f.handle + '\0';
     header.objectHandleLength = static_cast<std::uint32_t>(handle.size());
     const std::string* texts[] = {&f.title, &f.subject, &f.author, &f.location, &f.text};
     std::uint32_t* lengths[] = {&header.titleLength, &header.subjectLength, &header.authorLength,

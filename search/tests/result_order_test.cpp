@@ -43,6 +43,7 @@ TEST(ResultRecord, ReadsFieldsWithinTheirAreas) {
     EXPECT_EQ(record->Text(), "Summary");
     ASSERT_NE(record->ObjectHandle(), nullptr);
     EXPECT_EQ(record->ObjectHandle()->length, 13u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record->ObjectHandle()->data), "text:harbour");
 }
 
 TEST(ResultRecord, ReadsNothingBeyondTheRecord) {
@@ -59,12 +60,12 @@ TEST(ResultRecord, ReadsNothingBeyondTheRecord) {
     EXPECT_EQ(tiny.AgentType(), 0u);
     EXPECT_EQ(tiny.Text(), "");
 
-    // A handle that claims more bytes than its area holds.
+    // A handle length that reaches beyond the record.
     auto record = make_record(fields);
     const std::uint32_t claimed = 1000;
-    std::memcpy(record->RecordArea() + 8 + sizeof(KSDOPAQUEDATA), &claimed, sizeof claimed);
+    std::memcpy(record->RecordArea() + 8 + offsetof(KSDOPAQUEDATA, objectHandleLength), &claimed, sizeof claimed);
     EXPECT_EQ(record->ObjectHandle(), nullptr);
-    EXPECT_EQ(record->Title(), "Harbour");
+    EXPECT_EQ(record->Title(), "");
 }
 
 TEST(ColumnText, RankingDateAndStoredTexts) {

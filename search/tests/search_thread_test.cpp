@@ -84,7 +84,7 @@ TEST_F(SearchThreadTest, FetchesEveryResultOfTheLocalIndexInRankOrder) {
         testsupport::IndexDocument document;
         document.title = title;
         document.body = body;
-        document.handle = testsupport::handle_bytes("text:x");
+        document.handle = "text:x";
         documents.push_back(document);
     }
     ASSERT_TRUE(testsupport::BuildIndex(home_.dir(), documents));
@@ -146,7 +146,7 @@ TEST_F(SearchThreadTest, UnconfiguredIndexEndsTheSearchQuietly) {
 TEST_F(SearchThreadTest, QuerySyntaxErrorAndUnexpectedCodes) {
     testsupport::IndexDocument document;
     document.title = "tide";
-    document.handle = testsupport::handle_bytes("text:x");
+    document.handle = "text:x";
     ASSERT_TRUE(testsupport::BuildIndex(home_.dir(), {document}));
     CGateway gateways;
     Outcome outcome = Search(0, "(tide", "", gateways);
