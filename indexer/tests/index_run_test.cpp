@@ -154,26 +154,36 @@ TEST_F(IndexRunTest, ARunWithNoEnabledAgentMakesAnEmptyIndexSearchable) {
 TEST_F(IndexRunTest, StoppingWithDiscardLeavesTheSearchableIndexUnchanged) {
     AddObject("a.txt", "alpha\n");
     ASSERT_EQ(Run().outcome, RunOutcome::used);
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
     std::string searchable;
-    GetRegValue((std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY).c_str(), IDX_REG_SEARCH_LOCATION, searchable);
+    GetRegValue(idx.c_str(), IDX_REG_SEARCH_LOCATION, searchable);
 
     std::filesystem::remove(objects_ + "/a.txt");
-    AddObject("b.txt", "#hang\nbravo\n");
-    AddObject("c.txt", "charlie\n");
+    AddObject("b.txt", "bravo\n");
+    AddObject("c.txt", "#hang\ncharlie\n");
+    AddObject("d.txt", "delta\n");
     CAgent agents;
     agents.Load();
     CWaitingIndexOwner owner;
     CIndex run(owner, agents, words_);
+    // Stop once the first object is in: the run is then at the hanging one.
+    std::string item;
+    std::uint32_t objects = 0;
+    std::uint32_t words = 0;
+    while (objects == 0 && !owner.WaitEnded(10)) run.GetProgress(&item, &objects, &words);
     run.SetUseResult(0);
     run.OnStop();
     ASSERT_TRUE(owner.WaitEnded(kRunLimitMs));
     EXPECT_EQ(run.GetOutcome(), RunOutcome::discarded);
+    run.GetProgress(&item, &objects, &words);
+    EXPECT_EQ(objects, 1u);  // nothing after the stop
 
     std::string after;
-    GetRegValue((std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY).c_str(), IDX_REG_SEARCH_LOCATION, after);
+    GetRegValue(idx.c_str(), IDX_REG_SEARCH_LOCATION, after);
     EXPECT_EQ(after, searchable);
     EXPECT_EQ(Search("alpha").size(), 1u);
-    EXPECT_EQ(Search("charlie").size(), 0u);
+    EXPECT_EQ(Search("bravo").size(), 0u);
+    EXPECT_EQ(Search("delta").size(), 0u);
 }
 
 TEST_F(IndexRunTest, AFileErrorOfTheEngineEndsTheRunWithoutAMessage) {
