@@ -513,25 +513,19 @@ private:
         n->filter = 1;
     }
 
-    qtree_node* parse_or() {
-        qtree_node* left = parse_and();
-        while (peek().kind == T_OR) {
+    // A left-associative chain of operands joined by one operator.
+    qtree_node* parse_chain(token_kind op, qtree_kind kind, qtree_node* (parser::*operand)()) {
+        qtree_node* left = (this->*operand)();
+        while (peek().kind == op) {
             take();
             stack_use use(*this, 2);
-            left = combine(QT_OR, left, parse_and());
+            left = combine(kind, left, (this->*operand)());
         }
         return left;
     }
 
-    qtree_node* parse_and() {
-        qtree_node* left = parse_unary();
-        while (peek().kind == T_AND) {
-            take();
-            stack_use use(*this, 2);
-            left = combine(QT_AND, left, parse_unary());
-        }
-        return left;
-    }
+    qtree_node* parse_or() { return parse_chain(T_OR, QT_OR, &parser::parse_and); }
+    qtree_node* parse_and() { return parse_chain(T_AND, QT_AND, &parser::parse_unary); }
 
     qtree_node* parse_unary() {
         if (peek().kind != T_NOT) return parse_primary();

@@ -16,6 +16,14 @@ int isr_close(isr_ptr reader) {
     return result;
 }
 
+int isr_close_all(std::vector<isr_ptr>& readers) {
+    int result = 0;
+    for (isr_ptr& r : readers)
+        if (isr_close(std::move(r)) < 0) result = -1;
+    readers.clear();
+    return result;
+}
+
 void isr_close_checked(isr_ptr reader) {
     if (isr_close(std::move(reader)) < 0) WX7_ABORT(WX7_E_STAT, "isr_close");
 }

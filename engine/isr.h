@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The location of an exhausted reader; 0xFFFFFFFE counts as exhausted too.
 inline constexpr std::uint32_t ISR_END = 0xFFFFFFFFu;
@@ -59,6 +61,9 @@ using isr_ptr = std::unique_ptr<wx7_isr>;
 // Closes a reader with everything it owns and its attached reader;
 // negative when any of them failed to close. Null closes nothing.
 int isr_close(isr_ptr reader);
+
+// Closes every reader of a list (and empties it); negative when one failed.
+int isr_close_all(std::vector<isr_ptr>& readers);
 
 // Closes a reader; a failure to close is a file error (wx7_abort code 10).
 void isr_close_checked(isr_ptr reader);

@@ -16,11 +16,8 @@ public:
     }
 
     int close_inputs() override {
-        int result = 0;
-        for (auto* group : {&live_, &aside_})
-            for (isr_ptr& r : *group)
-                if (isr_close(std::move(r)) < 0) result = -1;
-        return result;
+        const int live = isr_close_all(live_);
+        return isr_close_all(aside_) < 0 ? -1 : live;
     }
 
     void next_word() override {

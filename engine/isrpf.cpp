@@ -179,12 +179,7 @@ public:
         settle();
     }
 
-    int close_inputs() override {
-        int rc = 0;
-        for (isr_ptr& s : segments_)
-            if (isr_close(std::move(s)) < 0) rc = -1;
-        return rc;
-    }
+    int close_inputs() override { return isr_close_all(segments_); }
 
     int skip_to(std::uint32_t target, std::uint32_t limit) override {
         if (at_end() || loc >= target) return 1;

@@ -68,10 +68,10 @@ static void end_word(wx7_slot_writer* w) {
 }
 
 static void posting_sample(wx7_slot_writer* w, std::uint32_t location) {
+    w->budget = w->budget_start;
     if (!w->file[1]) return;
     wx7_sample_write(w->file[1].get(), location, wx7_wtell(w->file[0].get()),
                      std::string_view(reinterpret_cast<const char*>(w->word), w->length));
-    w->budget = w->budget_start;
 }
 
 void wx7_slot_writer_start(wx7_slot_writer* w, std::string_view word, std::uint32_t location) {
@@ -102,13 +102,31 @@ void wx7_slot_writer_add(wx7_slot_writer* w, std::uint32_t location) {
 
 void wx7_slot_writer_add_many(wx7_slot_writer* w, const std::uint32_t* locations, std::size_t n, std::uint32_t offset) {
     wx7_wstream* postings = w->file[0].get();
+    // The hot loop works on local copies of the writer's state.
+    std::uint32_t last = w->last;
+    int budget = w->budget;
+    unsigned char* out = postings->buf + postings->used;
+    unsigned char* const limit = postings->buf + sizeof postings->buf - WX7_NUM_MAX;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t location = locations[i] + offset;
-        if (location <= w->last) WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
-        wx7_num_write(postings, location - w->last);
-        w->last = location;
-        if (--w->budget <= 0) posting_sample(w, location);
+        if (location <= last) WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
+        if (out > limit) {
+            postings->used = static_cast<std::size_t>(out - postings->buf);
+            wx7_wflush(postings);
+            out = postings->buf + postings->used;
+        }
+        out += wx7_num_encode(location - last, out);
+        last = location;
+        if (--budget <= 0) {
+            postings->used = static_cast<std::size_t>(out - postings->buf);
+            w->last = last;
+            posting_sample(w, location);
+            budget = w->budget;
+        }
     }
+    postings->used = static_cast<std::size_t>(out - postings->buf);
+    w->last = last;
+    w->budget = budget;
     w->count += static_cast<std::uint32_t>(n);
 }
 

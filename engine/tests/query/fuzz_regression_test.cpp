@@ -25,24 +25,18 @@ std::vector<std::uint8_t> bytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(FuzzRegressionTest, ParserInputs) {
-    const auto files = inputs("parse");
+void replay(const std::string& target, void (*one)(const std::uint8_t*, std::size_t)) {
+    const auto files = inputs(target);
     EXPECT_FALSE(files.empty());
     for (const auto& f : files) {
         SCOPED_TRACE(f.string());
         const std::vector<std::uint8_t> data = bytes(f);
-        queryfuzz::parse_one(data.data(), data.size());
+        one(data.data(), data.size());
     }
 }
 
-TEST(FuzzRegressionTest, SearchInputs) {
-    const auto files = inputs("search");
-    EXPECT_FALSE(files.empty());
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.string());
-        const std::vector<std::uint8_t> data = bytes(f);
-        queryfuzz::search_one(data.data(), data.size());
-    }
-}
+TEST(FuzzRegressionTest, ParserInputs) { replay("parse", queryfuzz::parse_one); }
+
+TEST(FuzzRegressionTest, SearchInputs) { replay("search", queryfuzz::search_one); }
 
 }  // namespace
