@@ -32,8 +32,7 @@ int subisrf_cursor::close_inputs() {
     return rc;
 }
 
-void subisrf_cursor::read_at(std::int64_t offset) {
-    if (wx7_xseek(stream_, offset, SEEK_SET) != 0) WX7_ABORT(WX7_E_SEEK, wx7_xpath(stream_).c_str());
+void subisrf_cursor::take() {
     if (!wx7_sample_read(stream_, &entry_)) {
         set_end();
         return;
@@ -42,15 +41,15 @@ void subisrf_cursor::read_at(std::int64_t offset) {
     isr_set_text(*this, entry_.text());
 }
 
+void subisrf_cursor::read_at(std::int64_t offset) {
+    if (wx7_xseek(stream_, offset, SEEK_SET) != 0) WX7_ABORT(WX7_E_SEEK, wx7_xpath(stream_).c_str());
+    take();
+}
+
 void subisrf_cursor::next() {
     if (at_end()) return;
     prev = loc;
-    if (!wx7_sample_read(stream_, &entry_)) {
-        set_end();
-        return;
-    }
-    loc = entry_.value;
-    isr_set_text(*this, entry_.text());
+    take();
 }
 
 int subisrf_cursor::skip_to(std::uint32_t target, std::uint32_t) {

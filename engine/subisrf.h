@@ -40,6 +40,8 @@ private:
         std::uint64_t key = 0;
     };
     const block& block_at(std::size_t k);
+    // Reads the entry at the stream's position, or stands at the end.
+    void take();
     void read_at(std::int64_t offset);
 
     wx7_xstream* stream_;

@@ -21,6 +21,15 @@ using querytest::locations;
 using querytest::vocabulary_reader;
 using V = std::vector<std::uint32_t>;
 
+// A skip whose next match lies past the limit gives up; the same skip
+// without a limit then finds that match.
+void expect_gives_up_then_finds(wx7_isr& r, std::uint32_t target, std::uint32_t limit, std::uint32_t match) {
+    EXPECT_EQ(r.skip_to(target, limit), 0);
+    EXPECT_GE(r.loc, target);
+    EXPECT_EQ(r.skip_to(target, ISR_NOLIMIT), 1);
+    EXPECT_EQ(r.loc, match);
+}
+
 TEST(UnionTest, OfExhaustedInputsIsExhaustedWithEmptyText) {
     int closes = 0;
     std::vector<isr_ptr> in;
@@ -88,10 +97,7 @@ TEST(UnionTest, SkipStopsAtTheLimit) {
     in.push_back(limited({1, 50}));
     in.push_back(limited({2, 60}));
     isr_ptr u = isrp_or_open("w", std::move(in));
-    EXPECT_EQ(u->skip_to(10, 20), 0);
-    EXPECT_GE(u->loc, 10u);
-    EXPECT_EQ(u->skip_to(10, ISR_NOLIMIT), 1);
-    EXPECT_EQ(u->loc, 50u);
+    expect_gives_up_then_finds(*u, 10, 20, 50);
 }
 
 TEST(SumTest, MergesVocabulariesAndAddsCounts) {
@@ -246,10 +252,7 @@ TEST(ConjunctionTest, SkipPastTheLimitGivesUpAndResumesCorrectly) {
     q.distance(a, b, -1);
     isr_ptr c = q.open();
     EXPECT_EQ(c->loc, 10u);
-    EXPECT_EQ(c->skip_to(11, 25), 0);
-    EXPECT_GE(c->loc, 11u);
-    EXPECT_EQ(c->skip_to(11, ISR_NOLIMIT), 1);
-    EXPECT_EQ(c->loc, 40u);
+    expect_gives_up_then_finds(*c, 11, 25, 40);
 }
 
 TEST(ConjunctionTest, ComplementedDocumentReader) {
