@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const QString directory = QString::fromLocal8Bit(argv[1]);
     const bool drawn = Draw(directory, "main", 112, "Orvane", Magnifier) &&
-                       Draw(directory, "advanced", 100, "Advanced", Sliders) &&
+                       Draw(directory, "advanced", 110, "Advanced", Sliders) &&
                        Draw(directory, "simple", 86, "Simple", Line) &&
                        Draw(directory, "surprise", 96, "Surprise", Star) &&
                        Draw(directory, "help", 74, "Help", Question);

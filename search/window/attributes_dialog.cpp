@@ -29,5 +29,5 @@ AttributesDialog::AttributesDialog(const GuiTexts& texts, const AttributeRows& r
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list);
     layout->addWidget(buttons);
-    resize(340, 260);
+    resize(420, 260);
 }
