@@ -115,7 +115,9 @@ bool BuildSampleIndex(const std::string& samples) {
 
 bool Save(QWidget* widget, const std::string& directory, const char* name) {
     const QString path = QString::fromStdString(directory + "/" + name);
-    if (widget->grab().save(path, "PNG")) return true;
+    // A palette of 256 colours keeps the pictures small; the window has few.
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    if (image.save(path, "PNG", 9)) return true;
     std::fprintf(stderr, "gui_screenshots: cannot write %s\n", qPrintable(path));
     return false;
 }
