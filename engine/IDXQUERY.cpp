@@ -129,6 +129,9 @@ std::uint32_t IdxStartSearch(void** handle, const char* query, const char* ranki
     IdxState* state = IdxGetState();
     if (!state) return IDX_E_BADARG;
     if (!query) return IDX_E_QUERY;
+    // One search per process: a search still open is ended first, so that
+    // its handle turns invalid instead of pointing at a closed index.
+    if (IdxSearch* open = live(const_cast<void*>(state->search))) end_search(open);
     auto search = std::make_unique<IdxSearch>(char_tables());
 
     state->search_lock = IdxLock();

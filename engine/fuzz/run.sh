@@ -27,9 +27,12 @@ objects=$out/objects
 mkdir -p "$objects"
 sources=("$root"/engine/*.cpp "$root/engine/fuzz/fuzz_inputs.cpp" "$root/engine/tests/query/test_readers.cpp"
          "$root/engine/tests/query/test_index.cpp" "$root/tests/support/temp_home.cpp")
+# An object is rebuilt when its source or any header is newer.
+newest=$(ls -t "$root"/engine/*.h "$root"/engine/include/*.h "$root"/engine/fuzz/*.h "$root"/engine/tests/query/*.h \
+         "$root"/common/include/*.h "$root"/platform/include/platform/*.h | head -1)
 printf '%s\n' "${sources[@]}" | xargs -P3 -I{} sh -c \
-    'o="$0/$(echo "{}" | tr / _).o"; [ "$o" -nt "{}" ] || clang++ "$@" -fsanitize=fuzzer-no-link -c "{}" -o "$o"' \
-    "$objects" "${flags[@]}"
+    'o="$0/$(echo "{}" | tr / _).o"; n=$1; shift; [ "$o" -nt "{}" ] && [ "$o" -nt "$n" ] ||
+     clang++ "$@" -fsanitize=fuzzer-no-link -c "{}" -o "$o"' "$objects" "$newest" "${flags[@]}"
 
 libs=(-L"$gcc_build/app" -lksd_cmn -lksd_platform -Wl,-rpath,"$gcc_build/app" -lgtest -lpthread -ldl -lrt)
 for target in qtree search; do
@@ -38,7 +41,7 @@ for target in qtree search; do
 done
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-mkdir -p "$out/crashes"
+mkdir -p "$out/crashes" "$root/engine/fuzz/regressions/parse" "$root/engine/fuzz/regressions/search"
 for target in parse search; do
     exe=$out/${target/parse/qtree}_fuzz
     corpus=$out/corpus/$target

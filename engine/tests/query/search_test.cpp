@@ -115,6 +115,19 @@ TEST_F(SearchTest, ResultCodes) {
     EXPECT_EQ(IdxGetSearchResult(handle, nullptr, 0, &needed), plat::ERROR_INVALID_HANDLE);
 }
 
+TEST_F(SearchTest, ASecondSearchEndsTheFirst) {
+    index_.build({{"d1", "red fox"}, {"d2", "red dog"}});
+    void* first = nullptr;
+    void* second = nullptr;
+    ASSERT_EQ(IdxStartSearch(&first, "fox", "", nullptr), 0u);
+    ASSERT_EQ(IdxStartSearch(&second, "red", "", nullptr), 0u);
+    std::uint32_t needed = 0;
+    EXPECT_EQ(IdxGetSearchResult(first, nullptr, 0, &needed), plat::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(IdxEndSearch(first), plat::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(names(results(second)), "d2 d1");
+    EXPECT_EQ(IdxEndSearch(second), 0u);
+}
+
 TEST_F(SearchTest, NoCommittedIndex) {
     void* handle = nullptr;
     EXPECT_EQ(IdxStartSearch(&handle, "red", "", nullptr), IDX_E_NOINDEX);
