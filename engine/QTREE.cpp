@@ -29,6 +29,13 @@ constexpr const char* kBadMonth = "Invalid month name\n";
 constexpr const char* kBadDate = "Illegal date\n";
 constexpr const char* kBadRange = "end before start in date range\n";
 constexpr const char* kShortWildcard = "Sorry, wildcard (*) must be at least three characters from start of word: ";
+constexpr const char* kTooManyWords = "Too many words in the query\n";
+
+// Every word of a query becomes readers over all tiers of the index; no
+// user query needs more than this many, and it keeps a query's memory and
+// time within bounds. A date range counts as the most words it can cover.
+constexpr int kQueryWordsMax = 1000;
+constexpr int kDateRangeWords = 32;
 
 // Month names of several languages, Windows-1252, lower case, byte order.
 struct month_name {
@@ -616,9 +623,15 @@ private:
         return word(take().text);
     }
 
+    void count_words(std::size_t n) {
+        words_ += static_cast<int>(std::min<std::size_t>(n, kQueryWordsMax + 1));
+        if (words_ > kQueryWordsMax) fail(kTooManyWords);
+    }
+
     qtree_node* word(const std::string& text) {
         const std::size_t wild = text.find_first_of("*?");
         if (wild == std::string::npos) {
+            count_words(1);
             qtree_node* n = make(QT_WORD);
             n->text = text;
             return n;
@@ -626,8 +639,10 @@ private:
         if (text.find_first_not_of('*') == std::string::npos) return make(QT_ALL);
         const std::string_view prefix = std::string_view(text).substr(0, std::min(wild, kPrefixMax));
         if (prefix.size() < 3) fail(kShortWildcard, text);
+        count_words(1);  // the expansion itself costs a visit of the word list
         const qtree_wildcard found = qtree_expand_wildcard(opener_, chars_, text, prefix, true,
                                                            std::numeric_limits<std::uint64_t>::max());
+        if (found.words.size() > 1) count_words(found.words.size() - 1);
         if (found.words.size() == 1) {
             qtree_node* n = make(QT_WORD);
             n->text = found.words.front().text;
@@ -683,11 +698,13 @@ private:
     }
 
     qtree_node* date_node(std::int32_t value) {
+        count_words(1);
         qtree_node* n = make(QT_DATE);
         n->date = value;
         return n;
     }
     qtree_node* date_range(std::int32_t start, std::int32_t end) {
+        count_words(kDateRangeWords - 2);
         qtree_node* n = make(QT_DATERANGE);
         append(n, date_node(start));
         append(n, date_node(end));
@@ -700,6 +717,7 @@ private:
     scanner scan_;
     std::deque<token> ahead_;
     int depth_ = 1;
+    int words_ = 0;  // index words the query names so far
 };
 
 void append_message(char* buffer, std::uint32_t size, std::string_view message) {

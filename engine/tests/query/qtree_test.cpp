@@ -400,12 +400,21 @@ TEST_F(QtreeTest, NestingIsBounded) {
 
 TEST_F(QtreeTest, LongInputs) {
     std::string words;
-    for (int i = 0; i < 20000; ++i) words += "w ";
+    for (int i = 0; i < 1000; ++i) words += "w ";
     const parsed phrase = parse(words);
-    EXPECT_EQ(phrase.tree.size(), std::string("(phrase )").size() + 2 * 20000 - 1);
+    EXPECT_EQ(phrase.tree.size(), std::string("(phrase )").size() + 2 * 1000 - 1);
+    EXPECT_EQ(parse(words + "w").tree, "Too many words in the query\n");
     std::string ors = "a";
-    for (int i = 0; i < 20000; ++i) ors += " or a";
-    EXPECT_EQ(parse(ors).tree.substr(0, 8), "(or a a ");
+    for (int i = 0; i < 100000; ++i) ors += " or a";
+    EXPECT_EQ(parse(ors).tree, "Too many words in the query\n");
+    std::string wildcards = "abc*";
+    for (int i = 0; i < 200; ++i) wildcards += " or abc*";
+    EXPECT_EQ(parse(wildcards).tree, "Too many words in the query\n");
+    std::string ranges = "[1/1/97 - 2/1/97]";
+    for (int i = 0; i < 30; ++i) ranges += " or [1/1/97 - 2/1/97]";
+    EXPECT_EQ(parse(ranges).tree.substr(0, 3), "(or");
+    EXPECT_EQ(parse(ranges + " or a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m n").tree,
+              "Too many words in the query\n");
     const std::string word(300, 'q');
     EXPECT_EQ(parse(word).tree, std::string(199, 'q'));
     EXPECT_EQ(parse("{" + word + "}").tree, std::string(199, 'q'));
