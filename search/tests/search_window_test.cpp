@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,8 +141,10 @@ TEST_F(SearchWindowTest, SearchFillsTheListAndTheHitLine) {
     EXPECT_EQ(window->findChild<SearchStatus*>(), nullptr);
     EXPECT_TRUE(boxes_.Texts().empty());
 
-    // A search that matches nothing empties the list.
-    SearchSimple(*window, "nowhere");
+    // Enter submits too; a search that matches nothing empties the list.
+    QComboBox* words = Find<QComboBox>(Find(window.get(), IDD_PAGE_SIMPLE), IDC_WORDS);
+    words->setEditText("nowhere");
+    QTest::keyClick(words->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(window->Results().Model().rowCount(), 0);
     EXPECT_EQ(Hits(*window), "Retrieved 0 items from a total of 0.");
 }
@@ -200,6 +203,29 @@ TEST_F(SearchWindowTest, ColumnClicksSortAndToggle) {
     EXPECT_EQ(Column(*window, IDS_AUTHOR), (std::vector<std::string>{"Ana Silva", "Ines Okafor", "Tom Berg", "Zed"}));
     Command(*window, ID_SORT_DATE);
     EXPECT_EQ(Column(*window, IDS_TITLE).back(), "harbour report");
+}
+
+TEST_F(SearchWindowTest, RightClickShowsTheItemOrTheListMenu) {
+    BuildIndex();
+    auto window = Open();
+    SearchSimple(*window, "lighthouse");
+    ResultList& list = window->Results();
+    auto menuAt = [&](QPoint position) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            shown = popup->objectName();
+            popup->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, list.viewport()->mapToGlobal(position));
+        QApplication::sendEvent(list.viewport(), &event);
+        return shown;
+    };
+    const QPoint onRow = list.visualRect(list.Model().index(2, 0)).center();
+    EXPECT_EQ(menuAt(onRow), GUI_ID_NAME(IDM_ITEM));
+    EXPECT_EQ(list.FirstSelectedRow(), 2);  // the row clicked is the one the menu acts on
+    EXPECT_EQ(menuAt(QPoint(10, list.viewport()->height() - 5)), GUI_ID_NAME(IDM_LIST));
 }
 
 TEST_F(SearchWindowTest, ListPropertiesReorderColumnsAndSetTheKeys) {
