@@ -32,7 +32,9 @@ int ShowOnWindowThread(std::string_view text, std::string_view caption, std::uin
 }  // namespace
 
 bool InstallWindowMessageBoxes() {
-    static const std::unique_ptr<plat::Library> module = plat::Library::load("ksd_run_msgbox");
+    // Kept loaded for the life of the process: boxes may still be asked for
+    // while static objects are destroyed.
+    static plat::Library* const module = plat::Library::load("ksd_run_msgbox").release();
     if (!module) return false;
     g_showBox = module->function<ShowBoxFn>("ksdQtMessageBox");
     if (!g_showBox) return false;
