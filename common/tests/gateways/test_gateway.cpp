@@ -54,19 +54,15 @@ std::string HandleText(const OBJECT_HANDLE* object) {
     return {reinterpret_cast<const char*>(object->data), strnlen(reinterpret_cast<const char*>(object->data), object->length)};
 }
 
-// KSDSEARCHRESULT header, then KSDOPAQUEDATA and its areas.
+// The KSDSEARCHRESULT header, then KSDOPAQUEDATA and its areas.
 std::vector<unsigned char> RecordOf(const Result& result) {
-    const std::string handle = result.handle;
-    std::vector<unsigned char> handleArea(sizeof(std::uint32_t) + handle.size() + 1, 0);
-    const auto handleLength = static_cast<std::uint32_t>(handle.size() + 1);
-    std::memcpy(handleArea.data(), &handleLength, sizeof handleLength);
-    std::memcpy(handleArea.data() + sizeof handleLength, handle.data(), handle.size());
-
     const std::string texts[] = {result.title, "Internet result", result.author, result.location,
                                  std::string("Summary of ") + result.title};
     KSDOPAQUEDATA header{};
     header.agentType = 0;
-    header.objectHandleLength = static_cast<std::uint32_t>(handleArea.size());
+    // The header's last field is the object handle's length; its bytes follow.
+    const std::string handle = result.handle;
+    header.objectHandleLength = static_cast<std::uint32_t>(handle.size() + 1);
     std::uint32_t* lengths[] = {&header.titleLength, &header.subjectLength, &header.authorLength,
                                 &header.locationLength, &header.textLength};
     for (int i = 0; i < 5; ++i) *lengths[i] = static_cast<std::uint32_t>(texts[i].size() + 1);
@@ -77,7 +73,7 @@ std::vector<unsigned char> RecordOf(const Result& result) {
     std::memcpy(record.data() + 4, &date, 4);
     record.insert(record.end(), reinterpret_cast<unsigned char*>(&header),
                   reinterpret_cast<unsigned char*>(&header) + sizeof header);
-    record.insert(record.end(), handleArea.begin(), handleArea.end());
+    record.insert(record.end(), handle.c_str(), handle.c_str() + handle.size() + 1);
     for (const std::string& text : texts) record.insert(record.end(), text.c_str(), text.c_str() + text.size() + 1);
     return record;
 }
