@@ -1,6 +1,7 @@
 #include "tconv.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,6 +41,18 @@ void install_handlers() {
     const struct rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     setpriority(PRIO_PROCESS, 0, kLowestPriority);
+}
+
+// The worker serves the indexer that started it and nobody else: the end of
+// that process delivers the quit signal. The parent may have ended before
+// the request took effect (the worker is then already someone else's
+// child), so the parent is compared with the one the indexer named, or
+// with the one at entry when no indexer named itself.
+bool watch_parent() {
+    pid_t expected = getppid();
+    if (const char* named = std::getenv(TCONV_PARENT_ENV)) expected = static_cast<pid_t>(std::atol(named));
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return getppid() == expected;
 }
 
 #define TCONV_DIAG(worker, ...)                                       \
@@ -161,6 +174,7 @@ TConvNext TConvExecute(TConvWorker& worker, TConvBlock block) {
 
 int TConvMain() {
     install_handlers();
+    if (!watch_parent()) return 0;
     TConvWorker worker;
     const char* debug = std::getenv("ORVANE_TCONV_DEBUG");
     worker.debug = debug && std::strcmp(debug, "1") == 0;

@@ -22,6 +22,10 @@ inline constexpr const char* TCONV_SHARED_MEMORY_NAME = "KsdTConvShrMem";
 inline constexpr const char* TCONV_COMMAND_EVENT_NAME = "KsdTConvEventCmd";
 inline constexpr const char* TCONV_RESPONSE_EVENT_NAME = "KsdTConvEventRsp";
 
+// The environment variable in which the indexer hands the worker its process
+// id: a worker whose parent is not (or no longer) that process ends at once.
+inline constexpr const char* TCONV_PARENT_ENV = "ORVANE_TCONV_PARENT";
+
 inline constexpr std::uint32_t TCONV_BLOCK_SIZE = 0x10000;
 // The largest object handle data the block carries (from offset 16).
 inline constexpr std::uint32_t TCONV_HANDLE_MAX = 0xFFF0;

@@ -1,6 +1,7 @@
 #include "conversion_link.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -60,7 +61,8 @@ void CConversionLink::StartWorker() {
     // taken by the new one as its first.
     channel_->command_event().reset();
     channel_->response_event().reset();
-    const std::vector<std::string> environment = {"ORVANE_HOME=" + plat::orvane_home()};
+    const std::vector<std::string> environment = {"ORVANE_HOME=" + plat::orvane_home(),
+                                                  std::string(TCONV_PARENT_ENV) + "=" + std::to_string(getpid())};
     worker_ = plat::spawn_program("ksd_tconv", {}, nullptr, &environment);
     alive_ = worker_ != nullptr;
     ++starts_;

@@ -13,7 +13,7 @@ namespace convkit {
 
 namespace {
 
-// How much of the document libmagic and the own checks look at.
+// How much of the document libmagic and the text check look at.
 constexpr std::size_t sniff_size = 64 * 1024;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -48,19 +48,62 @@ bool is_rtf(std::string_view head) {
     return starts_with(skip_blanks(head.substr(byte_order_mark(head, ignored))), "{\\rtf");
 }
 
-// Markup that starts the text and names the page's parts, or uses two
-// different common HTML elements (a saved fragment).
-bool looks_like_html(std::string_view probe) {
-    std::string head = ascii_lower(probe.substr(0, 1024));
-    std::string_view start = skip_blanks(head);
-    if (starts_with(start, "<!doctype html") || starts_with(start, "<html")) return true;
+// How much of a text the markup checks look at.
+constexpr std::size_t markup_probe = 4096;
+
+// Whether `head` (lower case) has the element `name` ("<name" followed by
+// the end of the name).
+bool has_element(std::string_view head, std::string_view name) {
+    for (std::size_t at = head.find('<'); at != std::string_view::npos; at = head.find('<', at + 1)) {
+        std::string_view rest = head.substr(at + 1);
+        if (!starts_with(rest, name)) continue;
+        if (rest.size() == name.size()) return true;
+        char after = rest[name.size()];
+        if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n')
+            return true;
+    }
+    return false;
+}
+
+// The name of the first element after the prolog (XML declaration,
+// processing instructions, comments, document type), or nothing.
+std::string_view first_element(std::string_view head) {
+    for (;;) {
+        head = skip_blanks(head);
+        std::string_view skip_to;
+        if (starts_with(head, "<?")) skip_to = "?>";
+        else if (starts_with(head, "<!--")) skip_to = "-->";
+        else if (starts_with(head, "<!")) skip_to = ">";
+        else break;
+        std::size_t end = head.find(skip_to, 2);
+        if (end == std::string_view::npos) return {};
+        head.remove_prefix(end + skip_to.size());
+    }
+    if (!starts_with(head, "<")) return {};
+    std::size_t end = head.find_first_of(" \t\r\n/>", 1);
+    return head.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
+// An SVG picture: its root element, or its document type.
+bool looks_like_svg(std::string_view lower) {
+    return first_element(lower) == "svg" || lower.find("<!doctype svg") != std::string_view::npos;
+}
+
+// A page names its own parts (document type, html, head, body or title
+// elements) near its start, also after other text or an XML prolog; a saved
+// fragment starts with markup and uses two different common elements.
+// Elements that hide their content (script, style) are no evidence: a text
+// that merely mentions them must not lose what follows.
+bool looks_like_html(std::string_view lower) {
+    if (lower.find("<!doctype html") != std::string_view::npos) return true;
+    for (std::string_view name : {"html", "head", "body", "title"})
+        if (has_element(lower, name)) return true;
+    std::string_view start = skip_blanks(lower);
     if (!starts_with(start, "<") || starts_with(start, "<?xml")) return false;
-    for (std::string_view tag : {"<html", "<head>", "<body", "<title>"})
-        if (head.find(tag) != std::string::npos) return true;
     int elements = 0;
     for (std::string_view tag : {"<p>", "<p ", "<div", "<br", "<a href", "<table", "<span", "<b>", "<i>", "<ul>",
                                  "<li>", "<h1", "<h2", "<h3", "<pre>", "<img ", "<meta "})
-        if (head.find(tag) != std::string::npos) ++elements;
+        if (lower.find(tag) != std::string_view::npos) ++elements;
     return elements >= 2;
 }
 
@@ -98,27 +141,35 @@ bool looks_like_email(std::string_view probe, bool& mbox) {
     return fields >= 2;
 }
 
-// Without libmagic: text has no NUL bytes and few control characters.
-bool looks_textual(std::string_view head) {
-    std::size_t controls = 0;
-    for (unsigned char c : head) {
-        if (c == 0) return false;
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) ++controls;
+// What a byte tells about text: ordinary, a control character that text
+// does not use, a byte Windows-1252 leaves undefined (fine inside UTF-8),
+// or NUL.
+enum ByteClass : unsigned char { ordinary, control, undefined, nul };
+
+constexpr std::array<ByteClass, 256> byte_classes = [] {
+    std::array<ByteClass, 256> classes{};
+    for (int c = 1; c < 0x20; ++c) classes[c] = control;
+    // Bell, backspace, tab, line ends, form feed and escape occur in text.
+    for (int c : {0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1B}) classes[c] = ordinary;
+    classes[0] = nul;
+    classes[0x7F] = control;
+    for (int c : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) classes[c] = undefined;
+    return classes;
+}();
+
+// Text: no NUL byte, and at most one byte in twenty a stray control
+// character or, unless the bytes are well-formed UTF-8, undefined in
+// Windows-1252.
+bool looks_like_text(std::string_view head) {
+    std::size_t counts[4] = {};
+    for (unsigned char c : head) ++counts[byte_classes[c]];
+    if (counts[nul] > 0) return false;
+    std::size_t odd = counts[control] + counts[undefined];
+    if (counts[undefined] > 0) {
+        std::size_t bom;
+        if (sniff_encoding(head, bom).kind == Encoding::utf8) odd = counts[control];
     }
-    return controls * 20 <= head.size();
-}
-
-bool is_textual(std::string_view mime) {
-    static constexpr std::array<std::string_view, 6> text_applications = {
-        "application/json", "application/xml", "application/javascript", "application/x-ndjson",
-        "application/x-wine-extension-ini", "application/x-subrip"};
-    return starts_with(mime, "text/") ||
-           std::find(text_applications.begin(), text_applications.end(), mime) != text_applications.end();
-}
-
-bool is_zip_family(std::string_view mime) {
-    return mime == "application/zip" || starts_with(mime, "application/vnd.openxmlformats-officedocument.") ||
-           starts_with(mime, "application/vnd.oasis.opendocument.");
+    return odd * 20 <= head.size();
 }
 
 bool has_no_text(std::string_view mime) {
@@ -132,7 +183,33 @@ bool has_no_text(std::string_view mime) {
     return std::find(compressed.begin(), compressed.end(), mime) != compressed.end();
 }
 
+// A text in an ASCII-compatible encoding (`probe` without its byte-order
+// mark) or decoded from UTF-16 (`unicode`, where a message cannot be).
+Format identify_text(std::string_view probe, bool unicode) {
+    bool mbox;
+    if (!unicode && looks_like_email(probe, mbox)) return mbox ? Format::mbox : Format::email;
+    std::string lower = ascii_lower(probe.substr(0, markup_probe));
+    if (looks_like_svg(lower)) return Format::no_text;
+    if (looks_like_html(lower)) return Format::html;
+    return Format::plain_text;
+}
+
 }  // namespace
+
+magic_t open_magic() {
+    // Text never reaches libmagic, so its text, encoding, JSON and CSV tests
+    // (regular expressions over the whole buffer) would only cost time; its
+    // tar, ELF, compound-document and compressed-stream details name nothing
+    // the kit treats differently.
+    magic_t magic = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_TEXT | MAGIC_NO_CHECK_ENCODING | MAGIC_NO_CHECK_JSON |
+                               MAGIC_NO_CHECK_CSV | MAGIC_NO_CHECK_TOKENS | MAGIC_NO_CHECK_TAR | MAGIC_NO_CHECK_ELF |
+                               MAGIC_NO_CHECK_CDF | MAGIC_NO_CHECK_COMPRESS);
+    if (magic && magic_load(magic, nullptr) != 0) {
+        magic_close(magic);
+        magic = nullptr;
+    }
+    return magic;
+}
 
 Format identify(std::string_view bytes, magic_t magic) {
     if (bytes.empty()) return Format::empty;
@@ -141,26 +218,15 @@ Format identify(std::string_view bytes, magic_t magic) {
     if (head.substr(0, 1024).find("%PDF-") != std::string_view::npos) return Format::pdf;
     if (is_rtf(head)) return Format::rtf;
 
-    const char* described = magic ? magic_buffer(magic, head.data(), head.size()) : nullptr;
-    std::string mime = described ? described : "";
-    if (is_zip_family(mime)) return inspect_zip(bytes);
-    if (mime == "application/pdf") return Format::pdf;
-    if (mime == "text/rtf") return Format::rtf;
-    if (mime == "application/mbox") return Format::mbox;
-    if (mime == "message/rfc822") return Format::email;
+    Encoding encoding;
+    std::size_t bom = byte_order_mark(head, encoding);
+    if (bom && encoding.kind != Encoding::utf8)
+        return identify_text(to_utf8(head.substr(bom, 2 * markup_probe), encoding), true);
+    if (looks_like_text(head)) return identify_text(head.substr(bom), false);
 
-    std::size_t bom;
-    Encoding encoding = sniff_encoding(head, bom);
-    bool unicode_marked = bom && encoding.kind != Encoding::utf8;
-    if (unicode_marked || (magic ? is_textual(mime) : looks_textual(head))) {
-        std::string probe = to_utf8(head.substr(bom), encoding);
-        bool mbox;
-        if (!unicode_marked && looks_like_email(probe, mbox)) return mbox ? Format::mbox : Format::email;
-        if (mime == "text/html" || looks_like_html(probe)) return Format::html;
-        return Format::plain_text;
-    }
-    if (has_no_text(mime)) return Format::no_text;
-    return Format::unknown;
+    // Only libmagic knows the binary kinds without text.
+    const char* described = magic ? magic_buffer(magic, head.data(), head.size()) : nullptr;
+    return described && has_no_text(described) ? Format::no_text : Format::unknown;
 }
 
 }  // namespace convkit

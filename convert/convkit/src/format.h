@@ -27,9 +27,15 @@ enum class Format {
     unknown,
 };
 
-// Identifies `bytes` (the document, or its first DA_MAX_INPUT bytes).
-// `magic` may be null when libmagic's database could not be loaded; the
-// kit's own checks then decide alone.
+// libmagic as identify() uses it, with its database loaded; null when the
+// database cannot be loaded. The caller closes it with magic_close.
+magic_t open_magic();
+
+// Identifies `bytes` (the document, or its first DA_MAX_INPUT bytes). The
+// kit's own checks come first: containers, PDF, RTF, byte-order marks, and
+// text found by a scan of the head (then e-mail, SVG, HTML or plain text).
+// Only what is left goes to `magic`, for the binary kinds without text; it
+// may be null, and such bytes are then unidentified.
 Format identify(std::string_view bytes, magic_t magic);
 
 }  // namespace convkit

@@ -18,8 +18,7 @@ namespace {
 
 struct Document {
     void* io = nullptr;  // the input object; closed with the document
-    std::string bytes;
-    bool truncated = false;
+    convkit::ObjectBytes bytes;
     convkit::Format format = convkit::Format::unknown;
     std::uint16_t fallback = DA_FORMAT_NONE;
 };
@@ -86,11 +85,7 @@ std::int32_t DAInit() {
     Kit& k = kit();
     std::lock_guard guard(k.lock);
     if (k.users++ > 0) return DA_OK;
-    k.magic = magic_open(MAGIC_MIME_TYPE);
-    if (k.magic && magic_load(k.magic, nullptr) != 0) {
-        magic_close(k.magic);
-        k.magic = nullptr;
-    }
+    k.magic = convkit::open_magic();
     convkit::start_email();
     convkit::start_pdf();
     return DA_OK;
@@ -114,10 +109,10 @@ std::int32_t DAOpenDocument(DAHANDLE* document, std::uint32_t specType, void* sp
         if (specType != DA_SPEC_REDIRECT || !spec || flags != 0 || !static_cast<RIO_HEADER*>(spec)->read)
             return DA_ERR_BAD_ARGUMENT;
         auto opened = std::make_unique<Document>();
-        std::int32_t result = convkit::read_object(spec, opened->bytes, opened->truncated);
+        std::int32_t result = opened->bytes.read(spec);
         if (result != DA_OK) return result;
         opened->io = spec;
-        opened->format = convkit::identify(opened->bytes, k.magic);
+        opened->format = convkit::identify(opened->bytes.view(), k.magic);
         DAHANDLE handle = ++k.last_handle;
         k.documents.emplace(handle, std::move(opened));
         *document = handle;
@@ -148,7 +143,8 @@ std::int32_t TAOpenText(DAHANDLE document, TAHANDLE* text) {
         auto opened = std::make_unique<Text>();
         opened->document = document;
         std::int32_t result =
-            convkit::convert_document(doc->bytes, doc->truncated, doc->format, doc->fallback, opened->text);
+            convkit::convert_document(doc->bytes.view(), doc->bytes.truncated(), doc->format, doc->fallback,
+                                      opened->text);
         if (result != DA_OK) return result;
         TAHANDLE handle = ++k.last_handle;
         k.texts.emplace(handle, std::move(opened));

@@ -1,31 +1,46 @@
 #include "object_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "convkit.h"
 
 namespace convkit {
 
-std::int32_t read_object(void* io, std::string& bytes, bool& truncated) {
-    constexpr std::size_t slice = 1u << 20;
+namespace {
+
+// Most documents fit the first read; larger ones double the buffer.
+constexpr std::size_t first_capacity = 64 * 1024;
+
+}  // namespace
+
+void ObjectBytes::grow(std::size_t capacity) {
+    // Default-initialised: the bytes are written by the object's reads.
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
+std::int32_t ObjectBytes::read(void* io) {
     auto* header = static_cast<RIO_HEADER*>(io);
-    bytes.clear();
-    truncated = false;
-    while (bytes.size() < DA_MAX_INPUT) {
-        std::size_t had = bytes.size();
-        auto want = static_cast<std::uint32_t>(std::min(slice, DA_MAX_INPUT - had));
-        bytes.resize(had + want);
+    size_ = 0;
+    truncated_ = false;
+    while (size_ < DA_MAX_INPUT) {
+        if (size_ == capacity_) grow(std::min(std::max(first_capacity, capacity_ * 2), DA_MAX_INPUT));
+        const auto want = static_cast<std::uint32_t>(capacity_ - size_);
         std::uint32_t got = 0;
-        std::int32_t result = header->read(io, reinterpret_cast<unsigned char*>(bytes.data() + had), want, &got);
+        const std::int32_t result =
+            header->read(io, reinterpret_cast<unsigned char*>(data_.get() + size_), want, &got);
         if (result == AGENT_END_OF_DATA) got = 0;
         else if (result != 0 || got > want) return DA_ERR_READ;
-        bytes.resize(had + got);
         if (got == 0) return DA_OK;  // a reader that delivers nothing has nothing more
+        size_ += got;
     }
     // One byte more tells whether the object goes on.
     unsigned char probe;
     std::uint32_t got = 0;
-    truncated = header->read(io, &probe, 1, &got) == 0 && got > 0;
+    truncated_ = header->read(io, &probe, 1, &got) == 0 && got > 0;
     return DA_OK;
 }
 

@@ -1,14 +1,35 @@
 // Reading a document's bytes through its redirected-input object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <string_view>
 
 namespace convkit {
 
-// Reads the object behind `io` (a record that begins with a RIO_HEADER)
-// from its current position into `bytes`, at most DA_MAX_INPUT bytes;
-// `truncated` tells whether more followed. DA_OK or DA_ERR_READ.
-std::int32_t read_object(void* io, std::string& bytes, bool& truncated);
+// The bytes of one object, read whole (at most DA_MAX_INPUT). The buffer
+// grows geometrically and is never cleared before a read: a document costs
+// what its own bytes cost, not the size of the largest read.
+class ObjectBytes {
+public:
+    // Reads the object behind `io` (a record that begins with a RIO_HEADER)
+    // from its current position, replacing what was held. DA_OK or
+    // DA_ERR_READ.
+    std::int32_t read(void* io);
+
+    std::string_view view() const { return {data_.get(), size_}; }
+
+    // The object went on beyond DA_MAX_INPUT.
+    bool truncated() const { return truncated_; }
+
+private:
+    void grow(std::size_t capacity);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool truncated_ = false;
+};
 
 }  // namespace convkit

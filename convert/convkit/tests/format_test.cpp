@@ -10,8 +10,10 @@ namespace {
 
 class Magic {
 public:
-    Magic() : cookie_(magic_open(MAGIC_MIME_TYPE)) { magic_load(cookie_, nullptr); }
-    ~Magic() { magic_close(cookie_); }
+    Magic() : cookie_(open_magic()) {}
+    ~Magic() {
+        if (cookie_) magic_close(cookie_);
+    }
     magic_t get() const { return cookie_; }
 
 private:
