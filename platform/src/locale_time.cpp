@@ -33,19 +33,6 @@ bool utf8_locale() {
     return utf8;
 }
 
-std::string format(const char* pattern, const std::tm& local) {
-    std::string buffer(64, '\0');
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::size_t length = strftime_l(buffer.data(), buffer.size(), pattern, &local, time_locale());
-        if (length > 0) {
-            buffer.resize(length);
-            return utf8_locale() ? utf8_to_cp1252(buffer) : buffer;
-        }
-        buffer.resize(buffer.size() * 4);
-    }
-    return "";
-}
-
 bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 bool valid_date(int year, int month, int day) {
@@ -71,12 +58,8 @@ bool parse_iso(std::string_view text, int* year, int* month, int* day) {
 }
 
 bool parse_locale(std::string_view text, int* year, int* month, int* day) {
-    std::string input = utf8_locale() ? cp1252_to_utf8(text) : std::string(text);
     std::tm parsed{};
-    const char* end = strptime_l(input.c_str(), "%x", &parsed, time_locale());
-    if (!end) return false;
-    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (*end != '\0') return false;
+    if (!parse_with_pattern(text, "%x", &parsed)) return false;
     *year = parsed.tm_year + 1900;
     *month = parsed.tm_mon + 1;
     *day = parsed.tm_mday;
@@ -85,9 +68,45 @@ bool parse_locale(std::string_view text, int* year, int* month, int* day) {
 
 }  // namespace
 
-std::string format_short_date(const std::tm& local) { return format("%x", local); }
+std::string format_with_pattern(const std::string& pattern, const std::tm& local) {
+    std::string buffer(64, '\0');
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::size_t length = strftime_l(buffer.data(), buffer.size(), pattern.c_str(), &local, time_locale());
+        if (length > 0) {
+            buffer.resize(length);
+            return utf8_locale() ? utf8_to_cp1252(buffer) : buffer;
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+    return "";
+}
 
-std::string format_time(const std::tm& local) { return format("%X", local); }
+bool parse_with_pattern(std::string_view text, const std::string& pattern, std::tm* out) {
+    const std::string input = utf8_locale() ? cp1252_to_utf8(text) : std::string(text);
+    const char* end = strptime_l(input.c_str(), pattern.c_str(), out, time_locale());
+    return end && *end == '\0';
+}
+
+std::string time_pattern() {
+    const std::string pattern = nl_langinfo_l(T_FMT, time_locale());
+    std::string expanded;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            expanded += pattern[i];
+            continue;
+        }
+        const char conversion = pattern[++i];
+        if (conversion == 'T') expanded += "%H:%M:%S";
+        else if (conversion == 'R') expanded += "%H:%M";
+        else if (conversion == 'r') expanded += nl_langinfo_l(T_FMT_AMPM, time_locale());
+        else expanded += {'%', conversion};
+    }
+    return expanded.empty() ? "%H:%M:%S" : expanded;
+}
+
+std::string format_short_date(const std::tm& local) { return format_with_pattern("%x", local); }
+
+std::string format_time(const std::tm& local) { return format_with_pattern("%X", local); }
 
 bool parse_date(std::string_view text, std::tm* out) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

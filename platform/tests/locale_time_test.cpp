@@ -57,3 +57,21 @@ TEST(LocaleTime, IsoDatesAndRejectedInput) {
         EXPECT_EQ(parsed.tm_mday, c.day);
     }
 }
+
+TEST(LocaleTime, TimePatternHasNoCompositeConversionsAndRoundTrips) {
+    const std::string pattern = time_pattern();
+    for (const char* composite : {"%T", "%R", "%r", "%X"}) EXPECT_EQ(pattern.find(composite), std::string::npos) << pattern;
+    const std::string text = format_with_pattern(pattern, date(1997, 10, 15));
+    std::tm parsed{};
+    ASSERT_TRUE(parse_with_pattern(text, pattern, &parsed)) << text;
+    EXPECT_EQ(parsed.tm_hour, 11);
+    EXPECT_EQ(parsed.tm_min, 7);
+    EXPECT_EQ(parsed.tm_sec, 33);
+}
+
+TEST(LocaleTime, PatternParseWantsTheWholeText) {
+    std::tm parsed{};
+    EXPECT_TRUE(parse_with_pattern("09:41", "%H:%M", &parsed));
+    EXPECT_FALSE(parse_with_pattern("09:41 later", "%H:%M", &parsed));
+    EXPECT_FALSE(parse_with_pattern("9 o'clock", "%H:%M", &parsed));
+}

@@ -17,4 +17,17 @@ std::string format_time(const std::tm& local);
 // zero, tm_isdst -1) and returns true.
 bool parse_date(std::string_view text, std::tm* out);
 
+// The locale's time format with its composite conversions ("%T", "%R",
+// "%r") spelt out, so that callers can adapt it field by field.
+std::string time_pattern();
+
+// A local time written with a strftime pattern in the user's locale.
+// Windows-1252.
+std::string format_with_pattern(const std::string& pattern, const std::tm& local);
+
+// Reads the whole of `text` (Windows-1252) with a strptime pattern in the
+// user's locale, filling the fields the pattern names into *out. False when
+// the pattern does not match or text is left over.
+bool parse_with_pattern(std::string_view text, const std::string& pattern, std::tm* out);
+
 }  // namespace plat
