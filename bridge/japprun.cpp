@@ -1,7 +1,5 @@
 // Opening a found object for the front end: through the object runner, or in
 // a quick viewer on a worker thread.
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -16,16 +14,14 @@
 #include "ksd_brlink.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
+#include "ksd_quickview.h"
 #include "platform/codepage.h"
-#include "platform/home.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr std::uint32_t kFileAgentType = 0;
-constexpr std::uint32_t kReadPiece = 1000;
-constexpr const char* kQuickViewPlusKey = "SOFTWARE\\Inso\\Quick View Plus\\CurrentVersion";
 
 struct FreeObject {
     void operator()(OBJECT_HANDLE* object) const { std::free(object); }
@@ -69,25 +65,6 @@ std::string LocationOf(void* io) {
     return {};
 }
 
-// Copies the object's bytes into a new temporary file "KSD*.tmp"; its path,
-// or "" when it cannot be made.
-std::string CopyToTemporary(void* io) {
-    std::string path = (std::filesystem::temp_directory_path() / "KSDXXXXXX.tmp").string();
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) return {};
-    unsigned char piece[kReadPiece];
-    std::uint32_t got = 0;
-    bool written = true;
-    while (written && rIoReadObject(io, piece, sizeof piece, &got) == 0)
-        written = write(fd, piece, got) == static_cast<ssize_t>(got);
-    close(fd);
-    if (!written) {
-        std::filesystem::remove(path);
-        return {};
-    }
-    return path;
-}
-
 enum class Found { file, invalidAgent, cannotOpen };
 
 // Finds the file to show: a file object's own path, or a temporary copy of
@@ -106,19 +83,11 @@ Found FindFileToShow(std::uint32_t type, const OBJECT_HANDLE* object, std::strin
         // A file's location is a Windows-1252 text; the viewer needs the
         // file-system name.
         *file = type == kFileAgentType ? plat::cp1252_to_utf8(LocationOf(reinterpret_cast<void*>(io)))
-                                       : CopyToTemporary(reinterpret_cast<void*>(io));
+                                       : CopyObjectToTemporary(reinterpret_cast<void*>(io));
         rIoCloseObject(reinterpret_cast<void*>(io));
         if (!file->empty()) found = Found::file;
     });
     return found;
-}
-
-std::unique_ptr<plat::Process> StartViewer(const std::string& file) {
-    std::string installPath;
-    if (GetRegValue(plat::HKEY_LOCAL_MACHINE, kQuickViewPlusKey, "InstallPath", installPath)) {
-        if (auto viewer = plat::spawn_program(installPath + "/program/qvp32", {file})) return viewer;
-    }
-    return plat::spawn_program(plat::install_dir() + "/viewers/quikview", {file});
 }
 
 void QuickView(std::uint32_t type, ObjectPtr object) {
@@ -129,7 +98,7 @@ void QuickView(std::uint32_t type, ObjectPtr object) {
         case Found::file: break;
     }
     const bool temporary = type != kFileAgentType;
-    auto viewer = StartViewer(file);
+    auto viewer = StartQuickViewer(file);
     if (!viewer) ShowBox(IDS_BR_NO_VIEWER_TEXT, IDS_BR_NO_VIEWER_TITLE);
     if (!temporary) return;
     // The copy lives as long as its viewer; at shut-down the viewer keeps

@@ -1,28 +1,21 @@
 #include "item_actions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 
 #include "ksd_cmn.h"
+#include "ksd_quickview.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/home.h"
 #include "platform/locale_time.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr std::uint32_t kFileAgentType = 0;
-constexpr std::uint32_t kReadPiece = 1000;
 constexpr std::uint32_t kViewerPoll = 200;  // ms between looks at the stop request
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
-constexpr const char* kQuickViewPlusKey = "SOFTWARE\\Inso\\Quick View Plus\\CurrentVersion";
 
 // An object's date and attributes through an attribute operation of the
 // agent contract: asked once for the size, then into a buffer of that size.
@@ -36,35 +29,6 @@ bool ReadAttributeTexts(ReadAttributes read, Handle object, std::int32_t* date, 
     std::vector<unsigned char> buffer(needed);
     if (read(object, date, buffer.data(), needed, &needed, &count) != 0) return false;
     return ReadAgentTextBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()), count * 2, texts);
-}
-
-// Copies the object's bytes into a new temporary file "KSD*.tmp" (mode
-// 0600); its path, or "" with errno set when it cannot be made.
-std::string CopyToTemporary(void* io) {
-    std::string path = (std::filesystem::temp_directory_path() / "KSDXXXXXX.tmp").string();
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0) return {};
-    unsigned char piece[kReadPiece];
-    std::uint32_t got = 0;
-    bool written = true;
-    while (written && rIoReadObject(io, piece, sizeof piece, &got) == 0)
-        written = write(fd, piece, got) == static_cast<ssize_t>(got);
-    const int error = errno;
-    close(fd);
-    if (written) return path;
-    std::filesystem::remove(path);
-    errno = error;
-    return {};
-}
-
-// Quick View Plus when it is installed, else the installation's viewer.
-std::unique_ptr<plat::Process> StartViewer(const std::string& file) {
-    std::string installPath;
-    if (GetRegValue(plat::HKEY_LOCAL_MACHINE, kQuickViewPlusKey, "InstallPath", installPath)) {
-        if (auto viewer = plat::spawn_program(plat::cp1252_to_utf8(installPath) + "/program/qvp32", {file}))
-            return viewer;
-    }
-    return plat::spawn_program(plat::install_dir() + "/viewers/quikview", {file});
 }
 
 }  // namespace
@@ -188,7 +152,7 @@ void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> ha
                     for (std::size_t i = 0; i + 1 < texts.size() && file.empty(); i += 2)
                         if (texts[i] == wanted) file = plat::cp1252_to_utf8(texts[i + 1]);
             } else {
-                file = CopyToTemporary(object);
+                file = CopyObjectToTemporary(object);
                 copyError = errno;
             }
             rIoCloseObject(object);
@@ -196,7 +160,7 @@ void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> ha
     }
     if (!connected || (file.empty() && type == kFileAgentType)) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
     if (file.empty()) return ShowSystemError(plat::error_from_errno(copyError));
-    std::unique_ptr<plat::Process> viewer = StartViewer(file);
+    std::unique_ptr<plat::Process> viewer = StartQuickViewer(file);
     if (!viewer) return ShowMessage(texts_.get(IDS_NO_VIEWER));
     if (type == kFileAgentType) return;
     while (!viewer->wait(kViewerPoll) && !stopping_) {
@@ -250,18 +214,4 @@ void ItemActions::StopQuickViews(const std::function<void()>& whileWaiting) {
         job->thread.join();
     }
     jobs_.clear();
-}
-
-void DeleteStaleTemporaryFiles() {
-    std::error_code error;
-    const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
-    if (error) return;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("KSD") || !name.ends_with(".tmp")) continue;
-        // Only our own regular files: the directory is shared with other users.
-        struct stat info;
-        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) continue;
-        std::filesystem::remove(entry.path(), error);
-    }
 }

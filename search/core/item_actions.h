@@ -73,7 +73,3 @@ private:
     std::mutex jobsLock_;
     std::vector<std::unique_ptr<QuickViewJob>> jobs_;
 };
-
-// Removes the temporary files "KSD*.tmp" of this user that earlier quick
-// views left in the temporary directory.
-void DeleteStaleTemporaryFiles();

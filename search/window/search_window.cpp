@@ -14,6 +14,7 @@
 #include "gui_settings.h"
 #include "intermediate_page.h"
 #include "ksd_cmn.h"
+#include "ksd_quickview.h"
 #include "platform/process.h"
 #include "search_status.h"
 #include "simple_page.h"
@@ -100,7 +101,7 @@ SearchWindow::SearchWindow(const GuiTexts& texts) : texts_(texts) {
     resize(lastSize_);
     setMinimumSize(lastSize_);
     RestorePlacement();
-    DeleteStaleTemporaryFiles();
+    DeleteStaleObjectCopies();
 
     endpoint_ = plat::WindowEndpoint::listen(texts.get(IDS_PRODUCT), [this](const plat::WindowMessage& message) {
         QCoreApplication::postEvent(this, new AppMessageEvent(message.message, message.wparam, message.lparam));
