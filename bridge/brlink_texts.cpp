@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* builtin(BridgeStringId id) {
+const char* builtin(unsigned id) {
     switch (id) {
         case IDS_BR_CANNOT_OPEN_TITLE: return "Cannot open file";
         case IDS_BR_NO_VIEWER_TEXT:
@@ -30,24 +30,4 @@ const char* builtin(BridgeStringId id) {
 
 }  // namespace
 
-bool BridgeTexts::load(std::string_view language) {
-    release();
-    // "ksd_brlink" alone would name this library itself.
-    if (language.empty() || language == "EN") return true;
-    library_ = plat::Library::load("ksd_brlink" + std::string(language));
-    if (!library_) return false;
-    translated_ = library_->function<GetLangStringFn>("GetLangString");
-    return true;
-}
-
-void BridgeTexts::release() {
-    translated_ = nullptr;
-    library_.reset();
-}
-
-std::string BridgeTexts::get(BridgeStringId id) const {
-    if (translated_) {
-        if (const char* text = translated_(id)) return text;
-    }
-    return builtin(id);
-}
+BridgeTexts::BridgeTexts() : strings_("ksd_brlink", builtin) {}

@@ -1,14 +1,10 @@
-// The bridge's texts. For an installation language other than "EN" the
-// resource library "ksd_brlink<language>" is loaded; when it exports
-//   const char* GetLangString(unsigned id)
-// its texts replace the built-in ones.
+// The bridge's texts; the resource library is "ksd_brlink<language>".
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/library.h"
+#include "ksd_strings.h"
 
 enum BridgeStringId : unsigned {
     IDS_BR_CANNOT_OPEN_TITLE = 420,
@@ -29,15 +25,15 @@ enum BridgeStringId : unsigned {
 
 class BridgeTexts {
 public:
+    BridgeTexts();
+
     // Loads the resource library of `language` unless it is "EN" (or
     // empty); false when that library cannot be loaded.
-    bool load(std::string_view language);
-    void release();
+    bool load(std::string_view language) { return strings_.load(language); }
+    void release() { strings_.release(); }
 
-    std::string get(BridgeStringId id) const;
+    std::string get(BridgeStringId id) const { return strings_.get(id); }
 
 private:
-    using GetLangStringFn = const char* (*)(unsigned);
-    std::unique_ptr<plat::Library> library_;
-    GetLangStringFn translated_ = nullptr;
+    ModuleStrings strings_;
 };

@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* builtin(RunnerStringId id) {
+const char* builtin(unsigned id) {
     switch (id) {
         case IDS_RUN_TITLE: return "Orvane Personal 97 Run Object";
         case IDS_RUN_NOT_BY_USER:
@@ -15,16 +15,4 @@ const char* builtin(RunnerStringId id) {
 
 }  // namespace
 
-RunnerTexts::RunnerTexts(std::string_view language) {
-    // No language, or "EN": the built-in texts ("ksd_run" alone is this program).
-    if (language.empty() || language == "EN") return;
-    library_ = plat::Library::load("ksd_run" + std::string(language));
-    if (library_) translated_ = library_->function<GetLangStringFn>("GetLangString");
-}
-
-std::string RunnerTexts::get(RunnerStringId id) const {
-    if (translated_) {
-        if (const char* text = translated_(id)) return text;
-    }
-    return builtin(id);
-}
+RunnerTexts::RunnerTexts(std::string_view language) : strings_("ksd_run", builtin) { strings_.load(language); }

@@ -1,14 +1,10 @@
-// The object runner's texts. For an installation language other than "EN"
-// the resource library "ksd_run<language>" is loaded; when it exports
-//   const char* GetLangString(unsigned id)
-// its texts replace the built-in ones.
+// The object runner's texts; the resource library is "ksd_run<language>".
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/library.h"
+#include "ksd_strings.h"
 
 enum RunnerStringId : unsigned {
     IDS_RUN_TITLE = 2,          // program and window title
@@ -19,10 +15,8 @@ enum RunnerStringId : unsigned {
 class RunnerTexts {
 public:
     explicit RunnerTexts(std::string_view language);
-    std::string get(RunnerStringId id) const;
+    std::string get(RunnerStringId id) const { return strings_.get(id); }
 
 private:
-    using GetLangStringFn = const char* (*)(unsigned);
-    std::unique_ptr<plat::Library> library_;
-    GetLangStringFn translated_ = nullptr;
+    ModuleStrings strings_;
 };

@@ -22,24 +22,7 @@ const char* builtin(unsigned id) {
 
 }  // namespace
 
-void AgentStrings::load(std::string_view language) {
-    release();
-    if (language.empty() || language == "EN") return;  // "ksd_file" alone is the agent itself
-    library_ = plat::Library::load("ksd_file" + std::string(language));
-    if (library_) translated_ = library_->function<GetLangStringFn>("GetLangString");
-}
-
-void AgentStrings::release() {
-    translated_ = nullptr;
-    library_.reset();
-}
-
-std::string AgentStrings::get(unsigned id) const {
-    if (translated_) {
-        if (const char* text = translated_(id)) return text;
-    }
-    return builtin(id);
-}
+AgentStrings::AgentStrings() : strings_("ksd_file", builtin) {}
 
 std::string format_string(std::string_view text, std::string_view insert) {
     std::string result(text);

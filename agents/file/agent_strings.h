@@ -1,14 +1,11 @@
-// The file agent's string resources. For an installation language other than
-// "EN" the companion library "ksd_file<language>" is loaded; when it exports
-//   const char* GetLangString(unsigned id)
-// its texts replace the built-in ones (ids it does not know keep theirs).
+// The file agent's string resources; the companion library is
+// "ksd_file<language>".
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/library.h"
+#include "ksd_strings.h"
 
 enum AgentStringId : unsigned {
     STR_TITLE = 10,
@@ -27,17 +24,18 @@ enum AgentStringId : unsigned {
 
 class AgentStrings {
 public:
-    // Loads the companion library of `language` unless it is "EN".
-    void load(std::string_view language);
-    // Frees the companion library.
-    void release();
+    AgentStrings();
 
-    std::string get(unsigned id) const;
+    // Loads the companion library of `language` unless it is "EN"; without
+    // it the built-in texts serve.
+    void load(std::string_view language) { strings_.load(language); }
+    // Frees the companion library.
+    void release() { strings_.release(); }
+
+    std::string get(unsigned id) const { return strings_.get(id); }
 
 private:
-    using GetLangStringFn = const char* (*)(unsigned);
-    std::unique_ptr<plat::Library> library_;
-    GetLangStringFn translated_ = nullptr;
+    ModuleStrings strings_;
 };
 
 // Replaces "%1" in a resource text.

@@ -63,16 +63,4 @@ const char* builtin(unsigned id) {
 
 }  // namespace
 
-TamberTexts::TamberTexts(std::string_view language) {
-    // No language, or "EN": the built-in texts ("ksd_tamber" alone is this program).
-    if (language.empty() || language == "EN") return;
-    library_ = plat::Library::load("ksd_tamber" + std::string(language));
-    if (library_) translated_ = library_->function<GetLangStringFn>("GetLangString");
-}
-
-std::string TamberTexts::get(unsigned id) const {
-    if (translated_) {
-        if (const char* text = translated_(id)) return text;
-    }
-    return builtin(id);
-}
+TamberTexts::TamberTexts(std::string_view language) : strings_("ksd_tamber", builtin) { strings_.load(language); }

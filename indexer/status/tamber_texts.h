@@ -1,15 +1,11 @@
-// The indexer window's texts, by their resource numbers. For an installation
-// language other than "EN" the resource library "ksd_tamber<language>" is
-// loaded; when it exports
-//   const char* GetLangString(unsigned id)
-// its texts replace the built-in ones. Texts are Windows-1252.
+// The indexer window's texts, by their resource numbers; the resource
+// library is "ksd_tamber<language>". Texts are Windows-1252.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/library.h"
+#include "ksd_strings.h"
 
 enum TamberStringId : unsigned {
     IDS_ABOUT_MENU = 101,        // "&About %s" (system menu item, with the title)
@@ -46,10 +42,8 @@ enum TamberStringId : unsigned {
 class TamberTexts {
 public:
     explicit TamberTexts(std::string_view language);
-    std::string get(unsigned id) const;
+    std::string get(unsigned id) const { return strings_.get(id); }
 
 private:
-    using GetLangStringFn = const char* (*)(unsigned);
-    std::unique_ptr<plat::Library> library_;
-    GetLangStringFn translated_ = nullptr;
+    ModuleStrings strings_;
 };

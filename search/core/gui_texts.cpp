@@ -137,7 +137,7 @@ constexpr BuiltinText kTexts[] = {
     {IDS_CANCEL, "Cancel"},
 };
 
-const char* builtin(GuiStringId id) {
+const char* builtin(unsigned id) {
     for (const BuiltinText& entry : kTexts)
         if (entry.id == id) return entry.text;
     return "";
@@ -145,19 +145,7 @@ const char* builtin(GuiStringId id) {
 
 }  // namespace
 
-GuiTexts::GuiTexts(std::string_view language) {
-    // No language, or "EN": the built-in texts ("ksd_gui" alone is this program).
-    if (language.empty() || language == "EN") return;
-    library_ = plat::Library::load("ksd_gui" + std::string(language));
-    if (library_) translated_ = library_->function<GetLangStringFn>("GetLangString");
-}
-
-std::string GuiTexts::get(GuiStringId id) const {
-    if (translated_) {
-        if (const char* text = translated_(id)) return text;
-    }
-    return builtin(id);
-}
+GuiTexts::GuiTexts(std::string_view language) : strings_("ksd_gui", builtin) { strings_.load(language); }
 
 std::string GuiTexts::format(GuiStringId id, std::initializer_list<std::string_view> inserts) const {
     return FillText(get(id), inserts);

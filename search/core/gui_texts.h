@@ -1,16 +1,13 @@
-// The search window's texts. For an installation language other than "EN"
-// the resource library "ksd_gui<language>" is loaded; when it exports
-//   const char* GetLangString(unsigned id)
-// its texts replace the built-in ones. All texts are Windows-1252.
+// The search window's texts; the resource library is "ksd_gui<language>".
+// All texts are Windows-1252.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/library.h"
+#include "ksd_strings.h"
 
 enum GuiStringId : unsigned {
     IDS_ABOUT_MENU = 101,          // "&About %s"
@@ -121,7 +118,7 @@ public:
     // it is neither empty nor "EN" and the library loads.
     explicit GuiTexts(std::string_view language);
 
-    std::string get(GuiStringId id) const;
+    std::string get(GuiStringId id) const { return strings_.get(id); }
 
     // The text `id` with each "%" conversion (%d, %x, %s ...) replaced by
     // the next insert, in order, and "%%" by "%". Inserts are ready-made
@@ -130,9 +127,7 @@ public:
     std::string format(GuiStringId id, std::initializer_list<std::string_view> inserts) const;
 
 private:
-    using GetLangStringFn = const char* (*)(unsigned);
-    std::unique_ptr<plat::Library> library_;
-    GetLangStringFn translated_ = nullptr;
+    ModuleStrings strings_;
 };
 
 // The system's text for an error number; "The operation failed with error
