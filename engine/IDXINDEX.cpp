@@ -1,5 +1,6 @@
 // The Idx layer's ingestion and maintenance: the document calls, the flush
 // procedure, publishing (IdxMakeVisible) and the index swap (IdxUpdate).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,52 +33,24 @@ constexpr std::size_t kAsciiBuffer = 128;
 // The text of an opaque area: up to its length, ending at its first 0.
 std::string area_text(const char* area, std::uint32_t length) { return std::string(area, strnlen(area, length)); }
 
-// Words on their way to the document list, gathered in small groups so that
-// the list can fetch the memory of a group ahead (wx7_doclist_add_many).
-class WordBatch {
-public:
-    explicit WordBatch(IdxState* s) : state_(s) {}
-    WordBatch(const WordBatch&) = delete;
-    WordBatch& operator=(const WordBatch&) = delete;
+// A word the engine adds itself (attribute, date and document markers);
+// each counts as pending, even one the list drops for its length.
+void add_word(IdxState* s, std::string_view word, std::uint32_t location) {
+    wx7_doclist_add(s->doclist, word, location);
+    s->pending++;
+}
 
-    // Each word counts as pending, even one the list drops for its length.
-    void add(std::string_view word, std::uint32_t location) {
-        if (word.size() > WX7_MAX_WORD) {
-            wx7_doclist_add(state_->doclist, word, location);
-            state_->pending++;
-            return;
-        }
-        if (count_ == kGroup) flush();
-        char* copy = text_[count_];
-        std::memcpy(copy, word.data(), word.size());
-        words_[count_++] = {std::string_view(copy, word.size()), location};
-    }
+// The forms of a word whose leading run neither folds nor holds a byte of
+// 128 or above: the word alone.
+constexpr wx7_word_forms kWordAlone{0, 0, {}};
 
-    // A word whose bytes stay unchanged until the next flush.
-    void add_stable(std::string_view word, std::uint32_t location) {
-        if (count_ == kGroup) flush();
-        words_[count_++] = {word, location};
-    }
-
-    // Adds the words gathered so far.
-    void flush() {
-        wx7_doclist_add_many(state_->doclist, words_, count_);
-        state_->pending += static_cast<std::uint32_t>(count_);
-        count_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kGroup = 64;
-    IdxState* state_;
-    std::size_t count_ = 0;
-    wx7_word_at words_[kGroup];
-    char text_[kGroup][WX7_MAX_WORD];
-};
-
-// The word step: the text unchanged, its ASCII form, and the case-folded
-// forms of both, all at one location.
-void word_step(WordBatch* batch, IDXWORDITEMSTRUCT* item, std::uint32_t location) {
-    const std::size_t length = strnlen(item->text, sizeof item->text);
+// The word step at a word's first occurrence in the list: the text
+// unchanged, its ASCII form, and the case-folded forms of both, all at one
+// location, then remembered with the word's entry. `run` is the length of
+// the leading run of word characters (at least 1).
+void first_word_step(IdxState* s, IDXWORDITEMSTRUCT* item, std::size_t length, wx7_word_hashes hashes,
+                     wx7_word_entry* entry, std::uint32_t location) {
+    wx7_doclist* list = s->doclist;
     std::size_t run = 0;
     bool folds = false, high = false;
     while (run < length && g_tables.word[static_cast<unsigned char>(item->text[run])]) {
@@ -86,28 +59,94 @@ void word_step(WordBatch* batch, IDXWORDITEMSTRUCT* item, std::uint32_t location
         if (c >= 128) high = true;
         ++run;
     }
-    if (run == 0) return;
-    if (!folds && !high) {
-        batch->add_stable(std::string_view(item->text, length), location);
-        return;
-    }
-    batch->add(std::string_view(item->text, length), location);
+    const std::string_view word(item->text, length);
+    if (entry)
+        wx7_doclist_add_to(list, entry, location);
+    else
+        entry = wx7_doclist_add_hashed(list, word, hashes, location);
+    wx7_word_forms forms{0, folds ? static_cast<std::uint32_t>(run) : 0, {}};
     char text[sizeof item->text + 1];
     std::memcpy(text, item->text, length);
     text[length] = 0;
     char ascii[kAsciiBuffer];
+    auto add_form = [&](std::string_view form) {
+        forms.entries[forms.count++] = wx7_doclist_add_hashed(list, form, wx7_word_hash(form), location);
+    };
     auto add_ascii = [&] {
-        if (high && g_tables.to_ascii(text, ascii, sizeof ascii) == 1)
-            batch->add(std::string_view(ascii, strnlen(ascii, sizeof ascii)), location);
+        if (high && g_tables.to_ascii(text, ascii, sizeof ascii) == 1) add_form(std::string_view(ascii, strnlen(ascii, sizeof ascii)));
     };
     add_ascii();
-    if (!folds) return;
-    for (std::size_t i = 0; i < run; ++i) {
-        text[i] = static_cast<char>(g_tables.fold[static_cast<unsigned char>(text[i])]);
-        item->text[i] = text[i];
+    if (folds) {
+        for (std::size_t i = 0; i < run; ++i) {
+            text[i] = static_cast<char>(g_tables.fold[static_cast<unsigned char>(text[i])]);
+            item->text[i] = text[i];
+        }
+        add_form(std::string_view(text, length));
+        add_ascii();
     }
-    batch->add(std::string_view(text, length), location);
-    add_ascii();
+    s->pending += 1 + forms.count;
+    if (!entry) return;
+    if (forms.count == 0 && forms.fold_run == 0) {
+        entry->forms = &kWordAlone;
+    } else {
+        auto* kept = static_cast<wx7_word_forms*>(wx7_doclist_alloc(list, sizeof forms));
+        *kept = forms;
+        entry->forms = kept;
+    }
+}
+
+// The word step over the items of one call, each at its own location from
+// `location` on. The items of a group are hashed first, so that their table
+// slots, and then their entries, are fetched ahead of use.
+void add_items(IdxState* s, IDXWORDITEMSTRUCT* items, std::uint32_t count, std::uint32_t location) {
+    constexpr std::uint32_t kGroup = 32;
+    constexpr std::uint32_t kAhead = 8;  // entries fetched this many items ahead
+    wx7_doclist* list = s->doclist;
+    std::size_t lengths[kGroup];
+    wx7_word_hashes hashes[kGroup];
+    for (std::uint32_t start = 0; start < count; start += kGroup) {
+        const std::uint32_t n = std::min(kGroup, count - start);
+        IDXWORDITEMSTRUCT* group = items + start;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            hashes[i] = wx7_text_hash(group[i].text, sizeof group[i].text, &lengths[i]);
+            wx7_doclist_prefetch_slot(list, hashes[i].full);
+        }
+        for (std::uint32_t i = 0; i < n; ++i, ++location) {
+            if (i + kAhead < n) wx7_doclist_prefetch_entry(list, hashes[i + kAhead].full);
+            IDXWORDITEMSTRUCT* item = &group[i];
+            const std::size_t length = lengths[i];
+            // A text that does not begin with a word character adds nothing.
+            if (length == 0 || !g_tables.word[static_cast<unsigned char>(item->text[0])]) continue;
+            wx7_word_entry* entry = wx7_doclist_find(list, std::string_view(item->text, length), hashes[i].full);
+            if (!entry || !entry->forms) {
+                first_word_step(s, item, length, hashes[i], entry, location);
+                continue;
+            }
+            const wx7_word_forms* forms = entry->forms;
+            wx7_doclist_add_to(list, entry, location);
+            for (std::uint32_t k = 0; k < forms->count; ++k)
+                if (forms->entries[k]) wx7_doclist_add_to(list, forms->entries[k], location);
+            s->pending += 1 + forms->count;
+            for (std::uint32_t k = 0; k < forms->fold_run; ++k)
+                item->text[k] = static_cast<char>(g_tables.fold[static_cast<unsigned char>(item->text[k])]);
+        }
+    }
+}
+
+// The date word of level i: " D" and the date shifted right by i, "_" and
+// i, both in lower-case hexadecimal (" D%x_%x").
+std::string_view date_word(char (&out)[24], unsigned date, unsigned level) {
+    static const char digits[] = "0123456789abcdef";
+    std::size_t n = 0;
+    out[n++] = ' ';
+    out[n++] = 'D';
+    const unsigned value = date >> level;
+    int shift = 12;
+    while (shift > 0 && (value >> shift) == 0) shift -= 4;
+    for (; shift >= 0; shift -= 4) out[n++] = digits[(value >> shift) & 15];
+    out[n++] = '_';
+    out[n++] = digits[level];
+    return {out, n};
 }
 
 // Days since 1 January 1970 of the local calendar date of a time.
@@ -270,20 +309,18 @@ int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* i
     }
     std::string folded(name);
     for (char& c : folded) c = static_cast<char>(g_tables.fold[static_cast<unsigned char>(c)]);
-    WordBatch batch(s);
-    batch.add(" [" + folded, static_cast<std::uint32_t>(s->location++));
-    for (std::uint32_t i = 0; i < count; ++i) word_step(&batch, &items[i], static_cast<std::uint32_t>(s->location++));
-    batch.add(" ]" + folded, static_cast<std::uint32_t>(s->location++));
-    batch.flush();
+    add_word(s, " [" + folded, static_cast<std::uint32_t>(s->location++));
+    add_items(s, items, count, static_cast<std::uint32_t>(s->location));
+    s->location += static_cast<std::int32_t>(count);
+    add_word(s, " ]" + folded, static_cast<std::uint32_t>(s->location++));
     return 1;
 }
 
 int IdxDocumentAddWordStream(void* handle, IDXWORDITEMSTRUCT* items, std::uint32_t count) {
     IdxState* s = document_for_words(handle, "IdxDocumentAddWordStream", items, count);
     if (!s) return 0;
-    WordBatch batch(s);
-    for (std::uint32_t i = 0; i < count; ++i) word_step(&batch, &items[i], static_cast<std::uint32_t>(s->location++));
-    batch.flush();
+    add_items(s, items, count, static_cast<std::uint32_t>(s->location));
+    s->location += static_cast<std::int32_t>(count);
     return 1;
 }
 
@@ -308,13 +345,10 @@ int IdxDocumentEnd(void* handle) {
         return 0;
     }
     const auto location = static_cast<std::uint32_t>(s->location);
-    WordBatch dates(s);
     for (unsigned level = 0; level < 16; ++level) {
-        char word[32];
-        std::snprintf(word, sizeof word, " D%x_%x", static_cast<unsigned>(s->date) >> level, level);
-        dates.add(word, location);
+        char word[24];
+        add_word(s, date_word(word, s->date, level), location);
     }
-    dates.flush();
     if (s->opaque.empty()) {
         IDX_LOG_ALWAYS("IDXINDEX", "ERROR: No opaque data stored with document.");
         s->opaque = placeholder_record();

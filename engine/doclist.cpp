@@ -106,55 +106,46 @@ std::uint32_t wx7_doclist_begin(wx7_doclist* list) {
 
 namespace {
 
-struct Hashed {
-    std::uint32_t hash5;
-    std::uint32_t full;
-};
-
-Hashed hash_of(std::string_view word) {
-    const std::uint32_t hash5 = wx7_hash5(word);
-    return {hash5, wx7_hash_full(word, hash5)};
+// Byte equality of two words of n bytes, eight bytes at a time: words are
+// short, and a call to memcmp costs more than the comparison.
+bool same_bytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; --n, ++a, ++b)
+        if (*a != *b) return false;
+    return true;
 }
 
-void add_hashed(wx7_doclist* list, std::string_view word, Hashed h, std::uint32_t location) {
-    if (location > list->last_location) list->last_location = location;
+// The slot that holds the word's entry, or the empty slot where it belongs.
+std::uint32_t probe(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
     const std::uint32_t mask = list->table_size - 1;
-    const std::uint64_t tag = h.full >> 16;
-    std::uint32_t i = h.full & mask;
-    wx7_word_entry* e = nullptr;
+    const std::uint64_t tag = hash >> 16;
+    std::uint32_t i = hash & mask;
     for (; list->table[i]; i = (i + 1) & mask) {
         const std::uint64_t slot = list->table[i];
         if ((slot & 0xFFFF) != tag) continue;
-        wx7_word_entry* candidate = slot_entry(slot);
-        if (candidate->hash == h.full && candidate->length == word.size() &&
-            std::memcmp(candidate->word, word.data(), word.size()) == 0) {
-            e = candidate;
+        const wx7_word_entry* candidate = slot_entry(slot);
+        if (candidate->hash == hash && candidate->length == word.size() &&
+            same_bytes(candidate->word, word.data(), word.size()))
             break;
-        }
     }
-    if (!e) {
-        if (word.size() > WX7_MAX_WORD) return;
-        e = static_cast<wx7_word_entry*>(arena_alloc(list, sizeof(wx7_word_entry) + word.size() + 1));
-        e->hash5 = h.hash5;
-        e->hash = h.full;
-        e->length = static_cast<std::uint32_t>(word.size());
-        std::memcpy(e->word, word.data(), word.size());
-        e->word[word.size()] = 0;
-        e->locations = e->first;
-        e->first[0] = location;
-        e->last = location;
-        e->count = 1;
-        e->capacity = WX7_INLINE_LOCATIONS;
-        list->table[i] = slot_value(e);
-        if (list->words == list->order_capacity) {
-            list->order_capacity = list->order_capacity ? list->order_capacity * 2 : 4096;
-            list->order = static_cast<wx7_word_entry**>(
-                wx7_erealloc(list->order, sizeof(wx7_word_entry*) * list->order_capacity));
-        }
-        list->order[list->words++] = e;
-        if (list->words * 2 > list->table_size) grow_table(list);
-        return;
-    }
+    return i;
+}
+
+}  // namespace
+
+void* wx7_doclist_alloc(wx7_doclist* list, std::size_t size) { return arena_alloc(list, size); }
+
+wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
+    return slot_entry(list->table[probe(list, word, hash)]);
+}
+
+void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* e, std::uint32_t location) {
+    if (location > list->last_location) list->last_location = location;
     if (location == e->last) return;
     if (location > e->last) {
         grow(list, e);
@@ -174,30 +165,40 @@ void add_hashed(wx7_doclist* list, std::string_view word, Hashed h, std::uint32_
     e->count++;
 }
 
-}  // namespace
-
-void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location) {
-    add_hashed(list, word, hash_of(word), location);
+wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, wx7_word_hashes h,
+                                       std::uint32_t location) {
+    const std::uint32_t i = probe(list, word, h.full);
+    if (wx7_word_entry* e = slot_entry(list->table[i])) {
+        wx7_doclist_add_to(list, e, location);
+        return e;
+    }
+    if (location > list->last_location) list->last_location = location;
+    if (word.size() > WX7_MAX_WORD) return nullptr;
+    auto* e = static_cast<wx7_word_entry*>(arena_alloc(list, sizeof(wx7_word_entry) + word.size() + 1));
+    e->hash5 = h.hash5;
+    e->hash = h.full;
+    e->length = static_cast<std::uint32_t>(word.size());
+    std::memcpy(e->word, word.data(), word.size());
+    e->word[word.size()] = 0;
+    e->locations = e->first;
+    e->first[0] = location;
+    e->last = location;
+    e->count = 1;
+    e->capacity = WX7_INLINE_LOCATIONS;
+    e->forms = nullptr;
+    list->table[i] = slot_value(e);
+    if (list->words == list->order_capacity) {
+        list->order_capacity = list->order_capacity ? list->order_capacity * 2 : 4096;
+        list->order = static_cast<wx7_word_entry**>(
+            wx7_erealloc(list->order, sizeof(wx7_word_entry*) * list->order_capacity));
+    }
+    list->order[list->words++] = e;
+    if (list->words * 2 > list->table_size) grow_table(list);
+    return e;
 }
 
-void wx7_doclist_add_many(wx7_doclist* list, const wx7_word_at* words, std::size_t count) {
-    // A pipeline: the slot of word i + 2D is fetched, the entry in the slot
-    // of word i + D, and word i is added.
-    constexpr std::size_t kDistance = 12;
-    constexpr std::size_t kGroup = 64;
-    Hashed hashes[kGroup];
-    for (std::size_t start = 0; start < count; start += kGroup) {
-        const std::size_t n = std::min(kGroup, count - start);
-        for (std::size_t i = 0; i < n; ++i) hashes[i] = hash_of(words[start + i].word);
-        auto slot = [&](std::size_t i) { return &list->table[hashes[i].full & (list->table_size - 1)]; };
-        for (std::size_t i = 0; i < n && i < 2 * kDistance; ++i) __builtin_prefetch(slot(i));
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 2 * kDistance < n) __builtin_prefetch(slot(i + 2 * kDistance));
-            if (i + kDistance < n)
-                if (const std::uint64_t value = *slot(i + kDistance)) __builtin_prefetch(slot_entry(value));
-            add_hashed(list, words[start + i].word, hashes[i], words[start + i].location);
-        }
-    }
+void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location) {
+    wx7_doclist_add_hashed(list, word, wx7_word_hash(word), location);
 }
 
 void wx7_doclist_end(wx7_doclist* list, std::uint16_t date, const unsigned char* opaque, std::uint32_t length) {

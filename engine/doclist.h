@@ -8,15 +8,32 @@
 // that is not the word's. Entries and location arrays come from an arena of
 // large blocks freed at once; document records are kept in order of ending.
 // Locations inside a list start at 1; the flush adds the index's offset.
+//
+// A text word is indexed under up to four forms (the word step of the Idx
+// layer). Its entry remembers the entries of its other forms once the first
+// occurrence in the list has worked them out, so that every later
+// occurrence adds its location to them directly.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "wordhash.h"
+
 struct wx7_index;
 
 inline constexpr std::uint32_t WX7_INLINE_LOCATIONS = 3;
+
+struct wx7_word_entry;
+
+// The other forms of a text word: its ASCII form, its case-folded form and
+// that form's ASCII form, those that apply, in that order.
+struct wx7_word_forms {
+    std::uint32_t count;         // forms besides the word itself
+    std::uint32_t fold_run;      // bytes at the word's start that case folding rewrites; 0 when it changes none
+    wx7_word_entry* entries[3];  // null for a form the list dropped
+};
 
 struct wx7_word_entry {
     std::uint32_t* locations;  // ascending, unique: `first` until it outgrows it
@@ -27,6 +44,7 @@ struct wx7_word_entry {
     std::uint32_t length;
     std::uint32_t last;        // the highest location, kept here to spare a visit to the array
     std::uint32_t first[WX7_INLINE_LOCATIONS];  // most words occur a few times
+    const wx7_word_forms* forms;  // null until the word's forms are known
     char word[];               // the word and a 0 byte
 };
 
@@ -75,13 +93,28 @@ std::uint32_t wx7_doclist_begin(wx7_doclist* list);
 // Adds a word at a location. A new word longer than 128 bytes is dropped.
 void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location);
 
-// Adds many words: the same as adding them one by one, in order, with the
-// memory they touch fetched ahead.
-struct wx7_word_at {
-    std::string_view word;
-    std::uint32_t location;
-};
-void wx7_doclist_add_many(wx7_doclist* list, const wx7_word_at* words, std::size_t count);
+// The same for a word of known hashes; returns its entry, or null when the
+// word was dropped.
+wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, wx7_word_hashes hashes,
+                                       std::uint32_t location);
+
+// Adds a location to a word's entry.
+void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::uint32_t location);
+
+// The entry of a word of a known full hash, or null.
+wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash);
+
+// Fetches the table slot of a hash, and the entry it names, ahead of use.
+inline void wx7_doclist_prefetch_slot(const wx7_doclist* list, std::uint32_t hash) {
+    __builtin_prefetch(&list->table[hash & (list->table_size - 1)]);
+}
+inline void wx7_doclist_prefetch_entry(const wx7_doclist* list, std::uint32_t hash) {
+    if (const std::uint64_t slot = list->table[hash & (list->table_size - 1)])
+        __builtin_prefetch(reinterpret_cast<const void*>(slot >> 16));
+}
+
+// Memory for the list's lifetime (freed with the arena).
+void* wx7_doclist_alloc(wx7_doclist* list, std::size_t size);
 
 // Ends the current document: large-document markers, " - ENDDOC - ", and
 // its record with the date and a copy of the opaque bytes.
