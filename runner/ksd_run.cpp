@@ -4,30 +4,15 @@
 #include <string>
 
 #include "ksd_cmn.h"
-#include "platform/library.h"
 #include "platform/message_box.h"
 #include "runner_texts.h"
 #include "runner_window.h"
 
-namespace {
-
-// Message boxes are drawn by a Qt module, loaded only when there is a
-// display to draw on; otherwise the platform's default handler reports them.
-std::unique_ptr<plat::Library> InstallDisplayMessageBoxes() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return nullptr;
-    auto module = plat::Library::load("ksd_run_msgbox");
-    if (!module) return nullptr;
-    auto show = module->function<plat::MessageBoxHandler>("ksdQtMessageBox");
-    if (!show) return nullptr;
-    plat::set_message_box_handler(show);
-    return module;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const RunnerTexts texts(GetLanguage());
-    const auto messageBoxes = InstallDisplayMessageBoxes();
+    // Qt is loaded only when there is a display to draw on; otherwise the
+    // platform's default handler reports the boxes.
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) plat::install_window_message_boxes();
 
     const std::string objectString = argc > 1 ? argv[1] : "";
     if (objectString.empty()) {
@@ -35,6 +20,5 @@ int main(int argc, char** argv) {
     } else {
         RunnerWindow(texts, objectString).RunModal();
     }
-    plat::set_message_box_handler(nullptr);
     return 0;
 }

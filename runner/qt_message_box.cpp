@@ -1,9 +1,10 @@
-// The object runner's message boxes on a display: a Qt module that ksd_run
-// loads only when a display is available, so the runner stays free of Qt
-// otherwise.
+// The message boxes of the programs with a display (plat::
+// install_window_message_boxes): a Qt module, loaded only when a display is
+// available, so that the object runner stays free of Qt otherwise.
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QThread>
 
 #include <cstdint>
 #include <memory>
@@ -48,9 +49,7 @@ std::vector<Button> ButtonsOf(std::uint32_t flags) {
     }
 }
 
-}  // namespace
-
-extern "C" int ksdQtMessageBox(std::string_view text, std::string_view caption, std::uint32_t flags) {
+int Show(std::string_view text, std::string_view caption, std::uint32_t flags) {
     static int argc = 1;
     static char name[] = "ksd_run";
     static char* argv[] = {name, nullptr};
@@ -66,4 +65,17 @@ extern "C" int ksdQtMessageBox(std::string_view text, std::string_view caption, 
     for (const Button& button : buttons)
         if (button.qt == chosen) return button.id;
     return plat::IDCANCEL;
+}
+
+}  // namespace
+
+extern "C" int ksdQtMessageBox(std::string_view text, std::string_view caption, std::uint32_t flags) {
+    // Widgets live on the application's thread: a box of any other thread is
+    // shown there, and the views stay valid because their owner waits.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) return Show(text, caption, flags);
+    int answer = plat::IDCANCEL;
+    QMetaObject::invokeMethod(
+        application, [&] { answer = Show(text, caption, flags); }, Qt::BlockingQueuedConnection);
+    return answer;
 }

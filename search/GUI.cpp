@@ -5,9 +5,9 @@
 #include "gui_texts.h"
 #include "ksd_cmn.h"
 #include "platform/icons.h"
+#include "platform/message_box.h"
 #include "search_window.h"
 #include "system_text.h"
-#include "window_message_box.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     // document.
     plat::icon_index("text-x-generic");
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setFallbackThemeName("Adwaita");
-    InstallWindowMessageBoxes();
+    // Boxes of every thread are shown on the window thread.
+    plat::install_window_message_boxes();
     {
         SearchWindow window(texts);
         window.exec();

@@ -12,8 +12,8 @@
 
 #include "ksd_cmn.h"
 #include "ksd_proc.h"
-#include "message_boxes.h"
 #include "platform/errors.h"
+#include "platform/message_box.h"
 #include "status_window.h"
 #include "tamber_application.h"
 #include "window_messages.h"
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto messageBoxes = display ? InstallMessageBoxes() : nullptr;
+    // Boxes wait on the window thread for the user: the run thread's too.
+    if (display) plat::install_window_message_boxes();
     GetProcHandleFromNameInit();
     int exitCode = 0;
     {
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         exitCode = application.exec();
         application.SetFailureHandler(nullptr);
         // The run, if one is left, winds up without the window thread.
-        RemoveMessageBoxes();
+        plat::set_message_box_handler(nullptr);
     }
     GetProcHandleFromNameDeinit();
     return exitCode;

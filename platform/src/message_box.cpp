@@ -2,6 +2,7 @@
 #include "platform/message_box.h"
 
 #include "platform/codepage.h"
+#include "platform/library.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,6 +87,19 @@ int message_box(std::string_view text, std::string_view caption, std::uint32_t f
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
     MessageBoxHandler previous = installed.exchange(handler ? handler : default_handler);
     return previous == default_handler ? nullptr : previous;
+}
+
+bool install_window_message_boxes() {
+    static const MessageBoxHandler draw = []() -> MessageBoxHandler {
+        std::unique_ptr<Library> module = Library::load("ksd_run_msgbox");
+        if (!module) return nullptr;
+        const auto entry = module->function<MessageBoxHandler>("ksdQtMessageBox");
+        if (entry) module.release();  // never unloaded: see the header
+        return entry;
+    }();
+    if (!draw) return false;
+    set_message_box_handler(draw);
+    return true;
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
-// The runner's Qt message boxes: the box type's buttons, and the answer the
-// caller gets for the one the user presses.
+// The Qt message boxes of programs with a display: the box type's buttons,
+// the answer the caller gets for the one the user presses, and boxes asked
+// for by other threads.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -7,7 +8,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "platform/library.h"
 #include "platform/message_box.h"
@@ -53,5 +56,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Press{plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON2, QMessageBox::Yes, plat::IDYES},
                       Press{plat::MB_RETRYCANCEL, QMessageBox::Retry, plat::IDRETRY},
                       Press{plat::MB_ABORTRETRYIGNORE | plat::MB_ICONSTOP, QMessageBox::Ignore, plat::IDIGNORE}));
+
+TEST(WindowMessageBoxes, BoxesOfOtherThreadsShowOnTheWindowThread) {
+    ASSERT_TRUE(plat::install_window_message_boxes());
+    QString shownText;
+    bool onWindowThread = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shownText = box->text();
+        onWindowThread = box->thread() == QApplication::instance()->thread();
+        box->button(QMessageBox::No)->click();
+    });
+    closer.start(10);
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = plat::message_box("Keep the results?", "Orvane Personal 97", plat::MB_YESNO); });
+    while (answer == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    plat::set_message_box_handler(nullptr);
+    EXPECT_EQ(answer, plat::IDNO);
+    EXPECT_EQ(shownText, "Keep the results?");
+    EXPECT_TRUE(onWindowThread);
+}
 
 }  // namespace

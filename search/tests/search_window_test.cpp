@@ -22,7 +22,6 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "app_message.h"
 #include "gui_fixture.h"
@@ -35,7 +34,6 @@
 #include "search_status.h"
 #include "search_window.h"
 #include "system_text.h"
-#include "window_message_box.h"
 
 namespace {
 
@@ -587,29 +585,6 @@ TEST_F(SearchWindowTest, SetupButtons) {
     ASSERT_NE(indexer, nullptr);
     Find<QPushButton>(window.get(), IDC_INDEX_SETUP)->click();
     EXPECT_TRUE(eventually([&] { return received == plat::WM_PLATFORM_ACTIVATE; }));
-}
-
-TEST(WindowMessageBoxes, BoxesOfOtherThreadsShowOnTheWindowThread) {
-    ASSERT_TRUE(InstallWindowMessageBoxes());
-    QString shownText;
-    bool onWindowThread = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        shownText = box->text();
-        onWindowThread = box->thread() == QApplication::instance()->thread();
-        box->button(QMessageBox::No)->click();
-    });
-    closer.start(10);
-    std::atomic<int> answer{0};
-    std::thread worker([&] { answer = plat::message_box("Keep the results?", "Orvane Personal 97", plat::MB_YESNO); });
-    while (answer == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    worker.join();
-    plat::set_message_box_handler(nullptr);
-    EXPECT_EQ(answer, plat::IDNO);
-    EXPECT_EQ(shownText, "Keep the results?");
-    EXPECT_TRUE(onWindowThread);
 }
 
 TEST_F(SearchWindowTest, EndMessageWithOtherParametersIsIgnored) {

@@ -44,4 +44,13 @@ int message_box(std::string_view text, std::string_view caption, std::uint32_t f
 // restores the default.
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 
+// Installs the handler of programs with a display: boxes are Qt dialogs of
+// the installation's message-box module (ksd_run_msgbox.so), so the program
+// itself needs no Qt for them. A box asked for by a thread other than the Qt
+// application's is shown on the application's thread, the asking thread
+// waiting for the answer. The module stays loaded for the rest of the
+// process (boxes may still be asked for while static objects are destroyed).
+// False, the handler unchanged, when the module cannot be had.
+bool install_window_message_boxes();
+
 }  // namespace plat
