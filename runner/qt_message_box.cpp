@@ -1,6 +1,6 @@
-// The message boxes of the programs with a display (plat::
-// install_window_message_boxes): a Qt module, loaded only when a display is
-// available, so that the object runner stays free of Qt otherwise.
+// The message boxes of the programs with a display, installed with
+// plat::install_window_message_boxes: a Qt module, loaded only when a display
+// is available, so that the object runner stays free of Qt otherwise.
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
