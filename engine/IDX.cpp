@@ -79,7 +79,26 @@ std::unique_ptr<wx7_index> open_or_create_directory(const std::string& dir, cons
     throw plat::FileException(plat::FileException::badPath, -1, dir);
 }
 
+// The searchable index kept from the last search when it is still the
+// current state of the directory at `path`; a kept index that is not is
+// closed. Between searches another process may commit, swap or rebuild: the
+// parameter file is replaced whenever that happens, and the kept index holds
+// its own parameter file open, so a path naming that file again proves that
+// nothing it reads has changed.
+std::unique_ptr<wx7_index> take_kept(IdxState* state, const std::string& path) {
+    if (!state) return nullptr;
+    std::unique_ptr<wx7_index> kept = std::move(state->kept);
+    if (kept && kept->dir == path && wx7_index_current(kept.get())) return kept;
+    if (kept) wx7_index_close(std::move(kept));
+    return nullptr;
+}
+
 }  // namespace
+
+void IdxForgetSearchIndex() {
+    IdxState* state = g_idx.state.get();
+    if (state && state->kept) wx7_index_close(std::move(state->kept));
+}
 
 IdxState* IdxGetState() { return g_idx.state.get(); }
 int IdxGetSequence() { return g_idx.sequence; }
@@ -149,7 +168,15 @@ void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
 
     const std::string path = IdxDirectoryPath(dir);
     std::int32_t version = 0;
-    std::unique_ptr<wx7_index> index = open_or_create_directory(dir, path, &version);
+    std::unique_ptr<wx7_index> index;
+    if (type == IDX_TYPE_SEARCH) {
+        index = take_kept(state, path);
+        if (index) version = index->version;
+    } else {
+        // A writer in this process must not find files held open by it.
+        IdxForgetSearchIndex();
+    }
+    if (!index) index = open_or_create_directory(dir, path, &version);
     if (creation == IDX_CREATE_NEW && version > 0) {
         IDX_LOG("IDX", "IdxOpen: Could not create new database in '%s' - one already exists.\r\n", dir.c_str());
         return nullptr;
@@ -176,6 +203,7 @@ void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
         wx7_index_mode(index.get(), WX7_MODE_INCREMENTAL);
     }
     state->index = std::move(index);
+    state->searchable = type == IDX_TYPE_SEARCH;
     state->version = version;
     state->doclist = nullptr;
     state->location = -1;
@@ -201,7 +229,11 @@ int IdxClose(void* handle) {
         wx7_doclist_release(state->doclist);
         state->doclist = nullptr;
     }
-    wx7_index_close(std::move(state->index));
+    // The searchable index stays open for the next search while it is current.
+    if (state->searchable && wx7_index_current(state->index.get()))
+        state->kept = std::move(state->index);
+    else
+        wx7_index_close(std::move(state->index));
     state->location = 0;
     g_idx.sequence = 0;
     return 1;
@@ -215,8 +247,12 @@ int IdxIndexExists() {
     if (!read_location(IDX_REG_SEARCH_LOCATION, &dir)) {
         IDX_LOG("IDX", "IdxIndexExists: Registry key is invalid.\r\n");
     } else {
+        const std::string path = IdxDirectoryPath(dir);
         std::int32_t version = 0;
-        if (auto index = wx7_index_open(IdxDirectoryPath(dir), true, &version)) {
+        if (std::unique_ptr<wx7_index> kept = take_kept(g_idx.state.get(), path)) {
+            exists = kept->version != 0;
+            g_idx.state->kept = std::move(kept);
+        } else if (auto index = wx7_index_open(path, true, &version)) {
             wx7_index_close(std::move(index));
             exists = version != 0;
         }

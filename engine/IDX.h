@@ -19,6 +19,10 @@ struct IdxState {
     std::int32_t location = -1;            // next location in the document list; -1 between documents
     wx7_doclist* doclist = nullptr;        // owned (one reference)
     std::unique_ptr<wx7_index> index;      // the open dataset
+    bool searchable = false;               // `index` was opened as the searchable index
+    // The searchable index between searches, with its tables, while its
+    // parameter file stays current (see IdxOpen).
+    std::unique_ptr<wx7_index> kept;
     std::int32_t version = 0;              // as found at open time
     std::uint32_t pending = 0;             // words added since the last flush
     void* search_lock = nullptr;           // the index mutex held by the active search
@@ -34,6 +38,9 @@ IdxState* IdxGetState();
 // The document protocol counter: 0 closed, 1 open between documents, 2 in a document.
 int IdxGetSequence();
 void IdxSetSequence(int value);
+
+// Closes the searchable index kept between searches, if any.
+void IdxForgetSearchIndex();
 
 // The live search object of this process: IdxStartSearch registers it and
 // IdxEndSearch clears it (null) after its IdxClose. IdxClose accepts exactly

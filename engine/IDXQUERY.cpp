@@ -153,8 +153,10 @@ std::uint32_t IdxStartSearch(void** handle, const char* query, const char* ranki
         rc = s->rank.Search(state->index.get(), query, ranking, 1, 0, 0x7FFFFFFF);
     } catch (...) {
         // A broken index file: the search still ends, so that the mutex is
-        // not held for the life of the process.
+        // not held for the life of the process, and the next search opens
+        // the index afresh.
         end_search(s);
+        IdxForgetSearchIndex();
         throw;
     }
     if (rc != 0) {

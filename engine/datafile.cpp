@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include <cstring>
+#include <vector>
 
 #include "abort.h"
 #include "index.h"
@@ -153,7 +154,7 @@ namespace {
 [[noreturn]] void broken(const wx7_data_slot& slot, int file) { WX7_ABORT(WX7_E_INTERNAL, slot.path[file].c_str()); }
 
 // The used data slot holding global checkpoint g, and g's index inside it.
-const wx7_data_slot& slot_of_checkpoint(const wx7_index* index, std::uint32_t g, std::uint32_t* local) {
+wx7_data_slot& slot_of_checkpoint(wx7_index* index, std::uint32_t g, std::uint32_t* local) {
     int lo = 0, hi = index->data_used - 1;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
@@ -162,23 +163,30 @@ const wx7_data_slot& slot_of_checkpoint(const wx7_index* index, std::uint32_t g,
         else
             lo = mid + 1;
     }
-    const wx7_data_slot& slot = index->data[static_cast<std::size_t>(lo)];
+    wx7_data_slot& slot = index->data[static_cast<std::size_t>(lo)];
     *local = g - (slot.checkpoints_through - slot.checkpoints);
     return slot;
 }
 
-wx7_checkpoint read_checkpoint(const wx7_data_slot& slot, std::uint32_t local) {
-    wx7_xstream* s = slot.stream[2].get();
-    unsigned char bytes[WX7_CHECKPOINT_BYTES];
-    if (wx7_xseek(s, std::int64_t{local} * WX7_CHECKPOINT_BYTES, SEEK_SET) != 0 ||
-        wx7_xread(s, bytes, sizeof bytes) != sizeof bytes)
-        WX7_ABORT(WX7_E_CHECKPOINT, slot.path[2].c_str());
-    return wx7_checkpoint_decode(bytes);
+// A lookup bisects over every checkpoint of the sequence: a slot's
+// checkpoints are read into memory whole, once, by the first lookup that
+// lands in it.
+const wx7_checkpoint& read_checkpoint(wx7_data_slot& slot, std::uint32_t local) {
+    if (slot.checkpoint_table.size() != slot.checkpoints) {
+        std::vector<unsigned char> bytes(std::size_t{slot.checkpoints} * WX7_CHECKPOINT_BYTES);
+        wx7_xstream* s = slot.stream[2].get();
+        if (wx7_xseek(s, 0, SEEK_SET) != 0 || wx7_xread(s, bytes.data(), bytes.size()) != bytes.size())
+            WX7_ABORT(WX7_E_CHECKPOINT, slot.path[2].c_str());
+        slot.checkpoint_table.resize(slot.checkpoints);
+        for (std::uint32_t k = 0; k < slot.checkpoints; ++k)
+            slot.checkpoint_table[k] = wx7_checkpoint_decode(bytes.data() + std::size_t{k} * WX7_CHECKPOINT_BYTES);
+    }
+    return slot.checkpoint_table[local];
 }
 
-wx7_checkpoint checkpoint_at(const wx7_index* index, std::uint32_t g, const wx7_data_slot** slot) {
+const wx7_checkpoint& checkpoint_at(wx7_index* index, std::uint32_t g, const wx7_data_slot** slot) {
     std::uint32_t local = 0;
-    const wx7_data_slot& s = slot_of_checkpoint(index, g, &local);
+    wx7_data_slot& s = slot_of_checkpoint(index, g, &local);
     if (slot) *slot = &s;
     return read_checkpoint(s, local);
 }

@@ -149,17 +149,26 @@ std::string wx7_index_dataset_path(const std::string& dir) { return dir + "/" + 
 std::unique_ptr<wx7_index> wx7_index_open(const std::string& dir, bool create, std::int32_t* version) {
     if (!wx7_os_is_directory(dir)) return nullptr;
     int created = create ? 1 : 0;
-    auto ds = wx7_dataset_open(wx7_index_dataset_path(dir), &created, 0, 0);
+    const std::string path = wx7_index_dataset_path(dir);
+    // Held before the read: when the path still names it afterwards, the text
+    // read is its content (the parameter file is only ever replaced whole).
+    wx7_os_held_file held(path);
+    auto ds = wx7_dataset_open(path, &created, 0, 0);
     if (!ds) return nullptr;
     auto index = std::make_unique<wx7_index>();
     index->dir = dir;
     index->dataset = std::move(ds);
+    if (held.named_by(path)) index->parameter_file = std::move(held);
     index->created = created != 0;
     read_params(index.get());
     build_layout(index.get());
     if (!open_files(index.get())) return nullptr;
     if (version) *version = index->version;
     return index;
+}
+
+bool wx7_index_current(const wx7_index* index) {
+    return index->parameter_file.named_by(wx7_index_dataset_path(index->dir));
 }
 
 void wx7_index_close(std::unique_ptr<wx7_index> index) { index.reset(); }

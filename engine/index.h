@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "datafile.h"
 #include "dataset.h"
 #include "locmap.h"
+#include "os.h"
+#include "subiswf.h"
 #include "xstdio.h"
 
 struct wx7_doclist;
@@ -34,6 +37,8 @@ struct wx7_slot {
     int locmap = 0;
     std::string path[4];         // postings, posting samples, counts, count samples
     wx7_xstream_ptr stream[4];   // open while the entry is in use
+    // Bisection points of the posting and count samples, filled by readers.
+    mutable wx7_sample_points points[2];
 };
 
 struct wx7_tier {
@@ -57,11 +62,13 @@ struct wx7_data_slot {
     std::uint32_t checkpoints = 0;   // entries of the checkpoints file
     std::uint32_t checkpoints_through = 0;  // checkpoints of the sequence up to and including this file
     wx7_xstream_ptr stream[3];       // open while the entry is in use
+    std::vector<wx7_checkpoint> checkpoint_table;  // the checkpoints file, once a document lookup read it
 };
 
 struct wx7_index {
     std::string dir;
     std::unique_ptr<wx7_dataset> dataset;  // the current parameter file
+    wx7_os_held_file parameter_file;       // the file `dataset` was read from, when known
     std::unique_ptr<wx7_dataset> next;     // the next state, during a commit
     bool created = false;                  // this open created the dataset
 
@@ -103,6 +110,12 @@ struct wx7_index {
 // or when its parameter file is missing and `create` is false (with create a
 // new default dataset is made). *version receives the version.
 std::unique_ptr<wx7_index> wx7_index_open(const std::string& dir, bool create, std::int32_t* version);
+
+// Whether the directory's parameter file is still the one the object was
+// opened with: no commit, restore or destroy has replaced it since, so every
+// file the object reads is still the dataset's. False when that file is not
+// known (it was created or replaced while the object was opened).
+bool wx7_index_current(const wx7_index* index);
 
 // Closes all streams, releases pending lists and frees the object; files stay.
 void wx7_index_close(std::unique_ptr<wx7_index> index);

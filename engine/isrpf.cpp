@@ -39,7 +39,8 @@ bool enter(wx7_word_reader* file, subisrf_cursor& samples, std::string_view from
 class word_reader : public wx7_isr {
 public:
     word_reader(const wx7_slot& slot, const std::vector<wx7_locmap_entry>* map)
-        : file_(wx7_word_reader_open(duplicate(slot, kPostings))), samples_(duplicate(slot, kPostingSamples)),
+        : file_(wx7_word_reader_open(duplicate(slot, kPostings))),
+          samples_(duplicate(slot, kPostingSamples), &slot.points[0]),
           map_(map && !map->empty() ? map : nullptr) {}
 
     // Stands on the word's first location; false when the slot lacks it.
@@ -133,7 +134,8 @@ private:
 class count_reader : public wx7_isr {
 public:
     explicit count_reader(const wx7_slot& slot)
-        : file_(wx7_word_reader_open(duplicate(slot, kCounts))), samples_(duplicate(slot, kCountSamples)) {}
+        : file_(wx7_word_reader_open(duplicate(slot, kCounts))),
+          samples_(duplicate(slot, kCountSamples), &slot.points[1]) {}
 
     void open(std::string_view from) {
         if (enter(file_.get(), samples_, from)) {

@@ -72,6 +72,29 @@ bool wx7_os_is_directory(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+wx7_os_held_file::wx7_os_held_file(const std::string& path) : fd_(wx7_os_open_read(path)) {}
+
+wx7_os_held_file::wx7_os_held_file(wx7_os_held_file&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+wx7_os_held_file& wx7_os_held_file::operator=(wx7_os_held_file&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) wx7_os_close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+wx7_os_held_file::~wx7_os_held_file() {
+    if (fd_ >= 0) wx7_os_close(fd_);
+}
+
+bool wx7_os_held_file::named_by(const std::string& path) const {
+    struct stat held, named;
+    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 const void* wx7_os_map(int fd, std::size_t size) {
     if (size == 0) return nullptr;
     void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);

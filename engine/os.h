@@ -33,6 +33,25 @@ std::int64_t wx7_os_file_size(const std::string& path);
 
 bool wx7_os_is_directory(const std::string& path);
 
+// A file held open for reading, so that its identity (device and inode)
+// cannot pass to another file while it is held; a path can then be asked
+// whether it still names it.
+class wx7_os_held_file {
+public:
+    wx7_os_held_file() = default;
+    // Holds the file a path names; holds nothing when it cannot be opened.
+    explicit wx7_os_held_file(const std::string& path);
+    wx7_os_held_file(wx7_os_held_file&& other) noexcept;
+    wx7_os_held_file& operator=(wx7_os_held_file&& other) noexcept;
+    ~wx7_os_held_file();
+
+    // Whether `path` names the held file now; false when nothing is held.
+    bool named_by(const std::string& path) const;
+
+private:
+    int fd_ = -1;
+};
+
 // Read-only mapping of the first `size` bytes of an open file; null on failure.
 const void* wx7_os_map(int fd, std::size_t size);
 int wx7_os_unmap(const void* view, std::size_t size);

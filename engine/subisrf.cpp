@@ -4,21 +4,18 @@
 
 #include "abort.h"
 
-namespace {
-
-constexpr std::int64_t kBlock = 16384;
-
-}  // namespace
-
 std::uint64_t subisrf_key(std::string_view word) {
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < word.size() ? static_cast<unsigned char>(word[i]) : 0);
     return key;
 }
 
-subisrf_cursor::subisrf_cursor(wx7_xstream* stream) : stream_(stream) {
-    const std::int64_t size = wx7_xsize(stream_);
-    blocks_.resize(size > 0 ? static_cast<std::size_t>((size + kBlock - 1) / kBlock) : 1);
+subisrf_cursor::subisrf_cursor(wx7_xstream* stream, wx7_sample_points* points) : stream_(stream), points_(*points) {
+    if (points_.empty()) {
+        const std::int64_t size = wx7_xsize(stream_);
+        points_.resize(size > 0 ? static_cast<std::size_t>((size + WX7_SAMPLE_POINT_SPACING - 1) / WX7_SAMPLE_POINT_SPACING)
+                                : 1);
+    }
     read_at(0);
 }
 
@@ -57,61 +54,60 @@ int subisrf_cursor::skip_to(std::uint32_t target, std::uint32_t) {
     return 1;
 }
 
-const subisrf_cursor::block& subisrf_cursor::block_at(std::size_t k) {
-    block& b = blocks_[k];
-    if (b.filled) return b;
-    b.filled = true;
+const wx7_sample_point& subisrf_cursor::point_at(std::size_t k) {
+    wx7_sample_point& p = points_[k];
+    if (p.filled) return p;
     std::int64_t offset = 0;
     if (k > 0) {
-        if (wx7_xseek(stream_, static_cast<std::int64_t>(k) * kBlock, SEEK_SET) != 0)
+        if (wx7_xseek(stream_, static_cast<std::int64_t>(k) * WX7_SAMPLE_POINT_SPACING, SEEK_SET) != 0)
             WX7_ABORT(WX7_E_SEEK, wx7_xpath(stream_).c_str());
         int c;
         while ((c = wx7_xgetc(stream_)) > 0) {
         }
         offset = wx7_xtell(stream_);
         if (c < 0) {
-            b.empty = true;
-            return b;
+            p.empty = p.filled = true;
+            return p;
         }
     }
-    read_at(offset);
-    if (at_end()) {
-        b.empty = true;
-        return b;
+    wx7_sample e;
+    if (wx7_xseek(stream_, offset, SEEK_SET) != 0) WX7_ABORT(WX7_E_SEEK, wx7_xpath(stream_).c_str());
+    if (wx7_sample_read(stream_, &e)) {
+        p.offset = offset;
+        p.key = subisrf_key(e.text());
+    } else {
+        p.empty = true;
     }
-    b.offset = offset;
-    b.key = subisrf_key(entry_.text());
-    return b;
+    p.filled = true;
+    return p;
 }
 
 bool subisrf_cursor::seek_before(std::string_view word) {
-    // The last block whose first entry's key is below the word's: its entry
-    // and everything before it come before the word.
+    // The last point whose entry's key is below the word's: that entry and
+    // everything before it come before the word.
     const std::uint64_t key = subisrf_key(word);
-    std::size_t lo = 0, hi = blocks_.size();  // blocks [0, lo) are below; [hi, n) are not
+    std::size_t lo = 0, hi = points_.size();  // points [0, lo) are below; [hi, n) are not
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        const block& b = block_at(mid);
-        if (!b.empty && b.key < key) {
+        const wx7_sample_point& p = point_at(mid);
+        if (!p.empty && p.key < key) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
-    std::int64_t start = 0;
-    if (lo > 0) start = block_at(lo - 1).offset;
-    read_at(start);
-    if (at_end() || !(text < word)) {
-        read_at(0);
-        return false;
-    }
-    std::int64_t last = start;
+    std::int64_t last = lo > 0 ? point_at(lo - 1).offset : 0;
+    if (wx7_xseek(stream_, last, SEEK_SET) != 0) WX7_ABORT(WX7_E_SEEK, wx7_xpath(stream_).c_str());
+    // Entries are read on from there without becoming the cursor's text
+    // until the last one before the word is known.
+    wx7_sample e;
+    bool found = false;
     for (;;) {
         const std::int64_t here = wx7_xtell(stream_);
-        next();
-        if (at_end() || !(std::string_view(text) < word)) break;
+        if (!wx7_sample_read(stream_, &e) || !(e.text() < word)) break;
         last = here;
+        found = true;
     }
-    read_at(last);
-    return true;
+    read_at(found ? last : 0);
+    return found;
 }

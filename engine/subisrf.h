@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "isr.h"
 #include "subiswf.h"
@@ -14,7 +13,8 @@
 class subisrf_cursor : public wx7_isr {
 public:
     // Takes ownership of the stream; stands on the file's first entry.
-    explicit subisrf_cursor(wx7_xstream* stream);
+    // `points` are the file's bisection points, shared by its cursors.
+    subisrf_cursor(wx7_xstream* stream, wx7_sample_points* points);
     ~subisrf_cursor() override;
 
     int close_inputs() override;
@@ -30,22 +30,13 @@ public:
     const wx7_sample& entry() const { return entry_; }
 
 private:
-    // One bisection point per 16384 bytes: the first entry that begins
-    // after it (every entry begins right after the 0 byte that ends the
-    // previous entry's word), with its word's first eight bytes.
-    struct block {
-        bool filled = false;
-        bool empty = false;  // no entry begins in the rest of the file
-        std::int64_t offset = 0;
-        std::uint64_t key = 0;
-    };
-    const block& block_at(std::size_t k);
+    const wx7_sample_point& point_at(std::size_t k);
     // Reads the entry at the stream's position, or stands at the end.
     void take();
     void read_at(std::int64_t offset);
 
     wx7_xstream* stream_;
-    std::vector<block> blocks_;
+    wx7_sample_points& points_;
     wx7_sample entry_{};
 };
 

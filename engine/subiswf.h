@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "wordhash.h"
 #include "xstdio.h"
@@ -26,5 +27,21 @@ struct wx7_sample {
 // Reads the next entry: 1, or 0 at the end of the file. A broken entry is
 // wx7_abort code 0 with the file's path.
 int wx7_sample_read(wx7_xstream* s, wx7_sample* out);
+
+// Bisection points of a samples file, one per 16384 bytes: the first entry
+// that begins after that point (every entry begins right after the 0 byte
+// that ends the previous entry's word, and no number of an entry holds a 0
+// byte), with its word's first eight bytes as a big-endian number. Filled
+// by the readers as they need them and kept with the file's slot.
+inline constexpr std::int64_t WX7_SAMPLE_POINT_SPACING = 16384;
+
+struct wx7_sample_point {
+    bool filled = false;
+    bool empty = false;  // no entry begins in the rest of the file
+    std::int64_t offset = 0;
+    std::uint64_t key = 0;
+};
+
+using wx7_sample_points = std::vector<wx7_sample_point>;
 
 void wx7_sample_write(wx7_wstream* w, std::uint32_t value, std::uint64_t offset, std::string_view word);

@@ -172,11 +172,34 @@ std::int64_t wx7_xget24(wx7_xstream* s) { return get_le(s, 3); }
 std::int64_t wx7_xget32(wx7_xstream* s) { return get_le(s, 4); }
 std::int64_t wx7_xget64low(wx7_xstream* s) { return get_le(s, 8); }
 
+// A read of a buffer's size or more goes straight to the caller's memory;
+// the window is left empty at the position after it.
+static std::size_t read_direct(wx7_xstream* s, unsigned char* dst, std::size_t n) {
+    const std::int64_t pos = wx7_xtell(s);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(s->file->fd, dst + done, n - done, pos + static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0)
+                s->error = true;
+            else
+                s->eof = true;
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    s->base = s->cur = s->end = s->buffer;
+    s->base_offset = pos + static_cast<std::int64_t>(done);
+    return done;
+}
+
 std::size_t wx7_xread(wx7_xstream* s, void* out, std::size_t n) {
     auto* dst = static_cast<unsigned char*>(out);
     std::size_t done = 0;
     while (done < n) {
         std::size_t avail = static_cast<std::size_t>(s->end - s->cur);
+        if (avail == 0 && s->buffer && n - done >= kBufferSize) return done + read_direct(s, dst + done, n - done);
         if (avail == 0) {
             int c = wx7_xfill(s);
             if (c < 0) break;

@@ -26,7 +26,8 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -f
 objects=$out/objects
 mkdir -p "$objects"
 sources=("$root"/engine/*.cpp "$root/engine/fuzz/fuzz_inputs.cpp" "$root/engine/tests/query/test_readers.cpp"
-         "$root/engine/tests/query/test_index.cpp" "$root/tests/support/temp_home.cpp")
+         "$root/engine/tests/query/test_index.cpp" "$root/engine/tests/query/test_documents.cpp"
+         "$root/tests/support/temp_home.cpp")
 # An object is rebuilt when its source or any header is newer.
 newest=$(ls -t "$root"/engine/*.h "$root"/engine/include/*.h "$root"/engine/fuzz/*.h "$root"/engine/tests/query/*.h \
          "$root"/common/include/*.h "$root"/platform/include/platform/*.h | head -1)
