@@ -17,9 +17,9 @@
 namespace {
 
 struct PendingWord {
-    int bucket;
-    std::uint32_t list;    // position among the pending lists
     std::uint64_t prefix;  // the word's first 8 bytes, big-endian, zero-padded
+    std::uint32_t bucket;
+    std::uint32_t list;    // position among the pending lists
     const wx7_word_entry* entry;
 };
 
@@ -40,6 +40,38 @@ bool word_order(const PendingWord& a, const PendingWord& b) {
     }
     if (a.entry->length != b.entry->length) return a.entry->length < b.entry->length;
     return a.list < b.list;
+}
+
+// Sorts in word order: a stable radix sort by bucket and prefix (the
+// entries arrive by list), then the few runs that share both are ordered by
+// their full words.
+void sort_words(std::vector<PendingWord>& words) {
+    constexpr int kDigits = 9;  // eight bytes of prefix, then the bucket
+    auto digit = [](const PendingWord& w, int d) -> std::uint32_t {
+        return d < 8 ? static_cast<std::uint32_t>(w.prefix >> (8 * d)) & 0xFF : w.bucket;
+    };
+    std::vector<std::uint32_t> counts(kDigits * 256);
+    for (const PendingWord& w : words)
+        for (int d = 0; d < kDigits; ++d) counts[static_cast<std::size_t>(d) * 256 + digit(w, d)]++;
+    std::vector<PendingWord> other(words.size());
+    for (int d = 0; d < kDigits; ++d) {
+        std::uint32_t* count = &counts[static_cast<std::size_t>(d) * 256];
+        if (count[digit(words.front(), d)] == words.size()) continue;  // one value: nothing moves
+        std::uint32_t at = 0;
+        for (int v = 0; v < 256; ++v) {
+            const std::uint32_t n = count[v];
+            count[v] = at;
+            at += n;
+        }
+        for (const PendingWord& w : words) other[count[digit(w, d)]++] = w;
+        words.swap(other);
+    }
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t j = i + 1;
+        while (j < words.size() && words[j].prefix == words[i].prefix && words[j].bucket == words[i].bucket) ++j;
+        if (j - i > 1) std::sort(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(j), word_order);
+        i = j;
+    }
 }
 
 struct Writer {
@@ -133,10 +165,10 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
         for (std::size_t k = 0; k < entries.size(); ++k) {
             if (k + kAhead < entries.size()) __builtin_prefetch(entries[k + kAhead]);
             const wx7_word_entry* e = entries[k];
-            words.push_back({wx7_word_bucket_hashed(wx7_entry_word(e), e->hash5, buckets), i, prefix_of(e), e});
+            words.push_back({prefix_of(e), static_cast<std::uint32_t>(wx7_word_bucket_hashed(wx7_entry_word(e), e->hash5, buckets)), i, e});
         }
     }
-    std::sort(words.begin(), words.end(), word_order);
+    if (!words.empty()) sort_words(words);
 
     const wx7_tier& top = index->tiers[static_cast<std::size_t>(high)];
     const wx7_tier& fresh = index->tiers[static_cast<std::size_t>(high + 1)];
@@ -144,7 +176,7 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
     std::size_t from = 0;
     for (int b = 0; b < buckets; ++b) {
         std::size_t to = from;
-        while (to < words.size() && words[to].bucket == b) ++to;
+        while (to < words.size() && words[to].bucket == static_cast<std::uint32_t>(b)) ++to;
         const wx7_slot& target = fresh.slots[static_cast<std::size_t>(b)];
         if (!merge_way) {
             Writer w{wx7_slot_writer_open(target.path, WX7_SAMPLE_BUDGET)};

@@ -1,5 +1,6 @@
 #include "iswf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "abort.h"
@@ -18,19 +19,25 @@ struct wx7_slot_writer {
     std::uint32_t shared;                   // bytes the current word shares with the previous one
 };
 
-static std::size_t shared_prefix(const unsigned char* a, std::size_t alen, std::string_view b) {
-    std::size_t n = alen < b.size() ? alen : b.size();
-    std::size_t i = 0;
-    while (i < n && a[i] == static_cast<unsigned char>(b[i])) ++i;
-    return i;
+// Room for a record head: the prefix number, a whole word, its 0 byte and
+// one number.
+static constexpr std::size_t kHeadRoom = WX7_NUM_MAX + WX7_MAX_WORD + 1 + WX7_NUM_MAX;
+
+// Makes room for a record head in a stream's buffer.
+static unsigned char* head_room(wx7_wstream* w) {
+    if (w->used + kHeadRoom > sizeof w->buf) wx7_wflush(w);
+    return w->buf + w->used;
 }
 
-// Writes prefix, rest of word and its 0 byte; `first` tells whether this is
-// the file's first record.
-static void write_word_head(wx7_wstream* w, bool first, std::size_t shared, std::string_view word) {
-    wx7_num_write(w, first ? 0 : static_cast<std::uint32_t>(shared + 1));
-    wx7_wwrite(w, word.data() + shared, word.size() - shared);
-    wx7_wputc(w, 0);
+// Writes prefix, rest of word and its 0 byte at `out`; `first` tells whether
+// this is the file's first record. Returns the end.
+static unsigned char* put_word_head(unsigned char* out, bool first, std::size_t shared, const unsigned char* word,
+                                    std::size_t length) {
+    out += wx7_num_encode(first ? 0 : static_cast<std::uint32_t>(shared + 1), out);
+    std::memcpy(out, word + shared, length - shared);
+    out += length - shared;
+    *out++ = 0;
+    return out;
 }
 
 wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_budget, bool postings_only) {
@@ -54,15 +61,16 @@ static void end_word(wx7_slot_writer* w) {
     w->in_word = false;
     wx7_wstream* counts = w->file[2].get();
     if (!counts) return;
-    std::string_view word(reinterpret_cast<const char*>(w->word), w->length);
     const bool first = wx7_wtell(counts) == 0;
-    write_word_head(counts, first, first ? 0 : w->shared, word);
-    wx7_num_write(counts, w->count);
+    unsigned char* out = put_word_head(head_room(counts), first, first ? 0 : w->shared, w->word, w->length);
+    out += wx7_num_encode(w->count, out);
+    counts->used = static_cast<std::size_t>(out - counts->buf);
     const std::uint64_t after = wx7_wtell(counts);
     wx7_wputc(counts, 0);
     w->count_budget -= WX7_SAMPLE_WORD_COST;
     if (w->count_budget < 1) {
-        wx7_sample_write(w->file[3].get(), w->count, after, word);
+        wx7_sample_write(w->file[3].get(), w->count, after,
+                         std::string_view(reinterpret_cast<const char*>(w->word), w->length));
         w->count_budget = WX7_COUNT_BUDGET;
     }
 }
@@ -77,17 +85,24 @@ static void posting_sample(wx7_slot_writer* w, std::uint32_t location) {
 void wx7_slot_writer_start(wx7_slot_writer* w, std::string_view word, std::uint32_t location) {
     wx7_wstream* postings = w->file[0].get();
     const bool first = wx7_wtell(postings) == 0;
-    std::string_view previous(reinterpret_cast<const char*>(w->word), w->length);
-    if (word.empty() || word.size() > WX7_MAX_WORD || (!first && !(previous < word)))
-        WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
+    if (word.empty() || word.size() > WX7_MAX_WORD) WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
+    // The bytes shared with the previous word; past them the word must be greater.
+    std::size_t shared = 0;
+    if (!first) {
+        const std::size_t n = std::min<std::size_t>(w->length, word.size());
+        while (shared < n && w->word[shared] == bytes[shared]) ++shared;
+        const bool greater = shared < n ? bytes[shared] > w->word[shared] : word.size() > w->length;
+        if (!greater) WX7_ABORT(WX7_E_INTERNAL, postings->path.c_str());
+    }
     if (w->in_word) end_word(w);
-    const std::size_t shared = first ? 0 : shared_prefix(w->word, w->length, word);
     w->shared = static_cast<std::uint32_t>(shared);
-    write_word_head(postings, first, shared, word);
-    std::memcpy(w->word, word.data(), word.size());
+    unsigned char* out = put_word_head(head_room(postings), first, shared, bytes, word.size());
+    out += wx7_num_encode(location, out);
+    postings->used = static_cast<std::size_t>(out - postings->buf);
+    std::memcpy(w->word + shared, bytes + shared, word.size() - shared);
     w->word[word.size()] = 0;
     w->length = static_cast<std::uint32_t>(word.size());
-    wx7_num_write(postings, location);
     w->in_word = true;
     w->last = location;
     w->count = 1;
@@ -130,6 +145,70 @@ void wx7_slot_writer_add_many(wx7_slot_writer* w, const std::uint32_t* locations
     w->count += static_cast<std::uint32_t>(n);
 }
 
+[[noreturn]] static void broken(const wx7_word_reader* r) { WX7_ABORT(WX7_E_INTERNAL, wx7_xpath(r->stream).c_str()); }
+
+int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t bound) {
+    if (!w->in_word || !r->in_list) WX7_ABORT(WX7_E_INTERNAL, w->file[0]->path.c_str());
+    if (r->value != w->last) wx7_slot_writer_add(w, r->value);
+    wx7_xstream* in = r->stream;
+    wx7_wstream* postings = w->file[0].get();
+    // Every location read here is above the last one written (differences
+    // are never 0), so only the bound ends a run early.
+    std::uint64_t value = r->value;
+    std::uint32_t last = w->last;
+    std::uint32_t count = w->count;
+    int budget = w->budget;
+    unsigned char* out = postings->buf + postings->used;
+    unsigned char* const limit = postings->buf + sizeof postings->buf - WX7_NUM_MAX;
+    int more = 1;
+    for (;;) {
+        std::uint64_t diff;
+        const unsigned char* p = in->cur;
+        if (in->end - p >= static_cast<std::ptrdiff_t>(WX7_NUM_MAX)) {
+            if ((p[0] & 1) == 0) {
+                diff = p[0] >> 1;
+                in->cur = p + 1;
+            } else {
+                const std::int64_t n = wx7_num_decode(p, in->end);
+                if (n < 0) broken(r);
+                diff = static_cast<std::uint64_t>(n);
+                in->cur = p;
+            }
+        } else {
+            const std::int64_t n = wx7_num_read(in);
+            if (n < 0) broken(r);
+            diff = static_cast<std::uint64_t>(n);
+        }
+        if (diff == 0) {
+            r->in_list = false;
+            more = 0;
+            break;
+        }
+        value += diff;
+        if (value > 0xFFFFFFFFu) broken(r);
+        if (value > bound) break;
+        if (out > limit) {
+            postings->used = static_cast<std::size_t>(out - postings->buf);
+            wx7_wflush(postings);
+            out = postings->buf + postings->used;
+        }
+        out += wx7_num_encode(static_cast<std::uint32_t>(diff), out);
+        last = static_cast<std::uint32_t>(value);
+        ++count;
+        if (--budget <= 0) {
+            postings->used = static_cast<std::size_t>(out - postings->buf);
+            posting_sample(w, static_cast<std::uint32_t>(value));
+            budget = w->budget;
+        }
+    }
+    r->value = static_cast<std::uint32_t>(value);
+    postings->used = static_cast<std::size_t>(out - postings->buf);
+    w->last = last;
+    w->count = count;
+    w->budget = budget;
+    return more;
+}
+
 int wx7_slot_writer_end(wx7_slot_writer* w) {
     if (w->in_word) end_word(w);
     int rc = 0;
@@ -162,8 +241,6 @@ int wx7_word_reader_close(wx7_word_reader* r) {
     return rc;
 }
 
-[[noreturn]] static void broken(const wx7_word_reader* r) { WX7_ABORT(WX7_E_INTERNAL, wx7_xpath(r->stream).c_str()); }
-
 std::size_t wx7_word_reader_next_many(wx7_word_reader* r, std::uint32_t* out, std::size_t n) {
     std::size_t got = 0;
     std::uint64_t value = r->value;
@@ -195,16 +272,28 @@ int wx7_word_reader_next_word(wx7_word_reader* r) {
     std::uint32_t shared = prefix == 0 ? 0 : static_cast<std::uint32_t>(prefix - 1);
     if (shared > r->length) broken(r);
     std::uint32_t length = shared;
-    for (;;) {
-        int c = wx7_xgetc(r->stream);
-        if (c < 0) broken(r);
-        if (c == 0) break;
-        if (length >= WX7_MAX_WORD) broken(r);
-        r->word[length++] = static_cast<unsigned char>(c);
+    wx7_xstream* in = r->stream;
+    if (in->end - in->cur > static_cast<std::ptrdiff_t>(WX7_MAX_WORD)) {
+        // The word and its 0 byte lie in the window.
+        const std::size_t room = WX7_MAX_WORD - length + 1;
+        const auto* zero = static_cast<const unsigned char*>(std::memchr(in->cur, 0, room));
+        if (!zero) broken(r);
+        const auto n = static_cast<std::size_t>(zero - in->cur);
+        std::memcpy(r->word + length, in->cur, n);
+        length += static_cast<std::uint32_t>(n);
+        in->cur = zero + 1;
+    } else {
+        for (;;) {
+            int c = wx7_xgetc(in);
+            if (c < 0) broken(r);
+            if (c == 0) break;
+            if (length >= WX7_MAX_WORD) broken(r);
+            r->word[length++] = static_cast<unsigned char>(c);
+        }
     }
     r->word[length] = 0;
     r->length = length;
-    std::int64_t first = wx7_num_read(r->stream);
+    std::int64_t first = wx7_num_read(in);
     if (first < 0) broken(r);
     r->value = static_cast<std::uint32_t>(first);
     r->in_list = true;

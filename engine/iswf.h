@@ -48,6 +48,16 @@ void wx7_slot_writer_add(wx7_slot_writer* w, std::uint32_t location);
 // Adds n ascending locations, each raised by `offset`.
 void wx7_slot_writer_add_many(wx7_slot_writer* w, const std::uint32_t* locations, std::size_t n, std::uint32_t offset);
 
+struct wx7_word_reader;
+
+// Passes the current word's list from a reader to the writer: the reader's
+// current location (unless it is the last one written) and the following
+// ones while they are at most `bound`. 1 when the list goes on (the reader's
+// current location is then the first one above the bound, not yet written),
+// 0 when it has ended. A merge's way of copying: one location after the
+// other, without a call per location.
+int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t bound);
+
 // Ends the last word, flushes, makes the files durable and closes them;
 // frees the writer. 0, or -1 when a write or flush failed.
 int wx7_slot_writer_end(wx7_slot_writer* w);

@@ -1,7 +1,7 @@
 #include "merge.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 
 struct wx7_merge_reader {
     std::vector<wx7_word_reader*> inputs;   // all, owned
@@ -11,8 +11,6 @@ struct wx7_merge_reader {
     bool started = false;
     bool any_location = false;
     std::uint32_t location = 0;
-    std::uint32_t length = 0;
-    unsigned char word[WX7_MAX_WORD + 1];
 };
 
 wx7_merge_reader* wx7_merge_open(std::vector<wx7_word_reader*> inputs) {
@@ -23,11 +21,49 @@ wx7_merge_reader* wx7_merge_open(std::vector<wx7_word_reader*> inputs) {
     return m;
 }
 
+namespace {
+
+// Unsigned byte order of two readers' current words.
+int compare_words(const wx7_word_reader* a, const wx7_word_reader* b) {
+    const int c = std::memcmp(a->word, b->word, std::min(a->length, b->length));
+    if (c != 0) return c;
+    return a->length < b->length ? -1 : a->length > b->length ? 1 : 0;
+}
+
+// Moves past the current word and gathers the inputs standing on the next
+// least word as its members: 1, or 0 when all inputs are done.
+int select_word(wx7_merge_reader* m) {
+    if (m->started)
+        for (wx7_word_reader* r : m->members)
+            if (!wx7_word_reader_next_word(r)) std::erase(m->active, r);
+    m->started = true;
+    m->members.clear();
+    if (m->active.empty()) return 0;
+    m->members.push_back(m->active.front());
+    for (std::size_t i = 1; i < m->active.size(); ++i) {
+        wx7_word_reader* r = m->active[i];
+        const int c = compare_words(r, m->members.front());
+        if (c < 0) m->members.clear();
+        if (c <= 0) m->members.push_back(r);
+    }
+    m->live = m->members;
+    m->any_location = false;
+    return 1;
+}
+
+// The live input with the lowest current location.
+std::size_t lowest(const wx7_merge_reader* m) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < m->live.size(); ++i)
+        if (m->live[i]->value < m->live[best]->value) best = i;
+    return best;
+}
+
+}  // namespace
+
 int wx7_merge_next(wx7_merge_reader* m) {
     while (!m->live.empty()) {
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < m->live.size(); ++i)
-            if (m->live[i]->value < m->live[best]->value) best = i;
+        const std::size_t best = lowest(m);
         wx7_word_reader* r = m->live[best];
         const std::uint32_t value = r->value;
         if (!wx7_word_reader_next(r)) m->live.erase(m->live.begin() + static_cast<std::ptrdiff_t>(best));
@@ -40,28 +76,9 @@ int wx7_merge_next(wx7_merge_reader* m) {
     return 0;
 }
 
-int wx7_merge_next_word(wx7_merge_reader* m) {
-    if (m->started)
-        for (wx7_word_reader* r : m->members)
-            if (!wx7_word_reader_next_word(r)) std::erase(m->active, r);
-    m->started = true;
-    m->members.clear();
-    if (m->active.empty()) return 0;
-    std::string_view least = m->active.front()->text();
-    for (wx7_word_reader* r : m->active)
-        if (r->text() < least) least = r->text();
-    for (wx7_word_reader* r : m->active)
-        if (r->text() == least) m->members.push_back(r);
-    std::copy(least.begin(), least.end(), m->word);
-    m->length = static_cast<std::uint32_t>(least.size());
-    m->live = m->members;
-    m->any_location = false;
-    return wx7_merge_next(m);
-}
+int wx7_merge_next_word(wx7_merge_reader* m) { return select_word(m) ? wx7_merge_next(m) : 0; }
 
-std::string_view wx7_merge_word(const wx7_merge_reader* m) {
-    return {reinterpret_cast<const char*>(m->word), m->length};
-}
+std::string_view wx7_merge_word(const wx7_merge_reader* m) { return m->members.front()->text(); }
 
 std::uint32_t wx7_merge_location(const wx7_merge_reader* m) { return m->location; }
 
@@ -74,33 +91,20 @@ int wx7_merge_close(wx7_merge_reader* m) {
 }
 
 void wx7_merge_copy(wx7_merge_reader* m, wx7_slot_writer* w) {
-    std::uint32_t locations[256];
-    while (wx7_merge_next_word(m)) {
-        wx7_slot_writer_start(w, wx7_merge_word(m), m->location);
+    while (select_word(m)) {
+        wx7_slot_writer_start(w, m->members.front()->text(), m->live[lowest(m)]->value);
         // Several inputs: the one with the lowest location runs until it
         // passes the lowest of the others (tiers hold disjoint ranges, so
-        // runs are long).
+        // runs are long); the last one left runs to its end.
         while (m->live.size() > 1) {
-            std::size_t best = 0;
-            for (std::size_t i = 1; i < m->live.size(); ++i)
-                if (m->live[i]->value < m->live[best]->value) best = i;
+            const std::size_t best = lowest(m);
             std::uint32_t bound = 0xFFFFFFFFu;
             for (std::size_t i = 0; i < m->live.size(); ++i)
                 if (i != best && m->live[i]->value < bound) bound = m->live[i]->value;
-            wx7_word_reader* r = m->live[best];
-            bool more = true;
-            while (more && r->value <= bound) {
-                if (r->value != m->location) wx7_slot_writer_add(w, m->location = r->value);
-                more = wx7_word_reader_next(r) != 0;
-            }
-            if (!more) m->live.erase(m->live.begin() + static_cast<std::ptrdiff_t>(best));
+            if (!wx7_slot_writer_pipe(w, m->live[best], bound))
+                m->live.erase(m->live.begin() + static_cast<std::ptrdiff_t>(best));
         }
-        if (m->live.empty()) continue;
-        // One input left: its list is copied in runs.
-        wx7_word_reader* r = m->live.front();
+        wx7_slot_writer_pipe(w, m->live.front(), 0xFFFFFFFFu);
         m->live.clear();
-        if (r->value != m->location) wx7_slot_writer_add(w, r->value);
-        while (std::size_t n = wx7_word_reader_next_many(r, locations, std::size(locations)))
-            wx7_slot_writer_add_many(w, locations, n, 0);
     }
 }
