@@ -47,8 +47,7 @@ public:
     bool open(std::string_view word) {
         if (!enter(file_.get(), samples_, word) || file_->text() != word) return false;
         isr_set_text(*this, word);
-        stored_ = file_->value;
-        loc = report(stored_);
+        loc = report(file_->value);
         return true;
     }
 
@@ -61,51 +60,31 @@ public:
     int skip_to(std::uint32_t target, std::uint32_t) override {
         if (at_end() || loc >= target) return 1;
         const std::uint32_t wanted = map_ ? wx7_locmap_unmap(*map_, target) : target;
-        for (;;) {
-            std::uint32_t before = stored_;
-            while (at_ < count_) {
-                const std::uint32_t v = block_[at_++];
-                if (v >= wanted) {
-                    prev = report(before);
-                    stored_ = v;
-                    loc = report(v);
-                    return 1;
-                }
-                before = v;
-            }
-            stored_ = before;
-            jump(wanted);
-            if (!fill()) {
-                prev = report(stored_);
-                set_end();
-                return 1;
-            }
+        jump(wanted);
+        std::uint32_t before;
+        const int found = wx7_word_reader_skip(file_.get(), wanted, &before);
+        prev = report(before);
+        if (found) {
+            loc = report(file_->value);
+        } else {
+            set_end();
         }
+        return 1;
     }
 
     void next() override {
         if (at_end()) return;
         prev = loc;
-        if (at_ == count_ && !fill()) {
+        if (wx7_word_reader_next(file_.get())) {
+            loc = report(file_->value);
+        } else {
             set_end();
-            return;
         }
-        stored_ = block_[at_++];
-        loc = report(stored_);
     }
 
 private:
-    static constexpr std::size_t kBlock = 32;
-
-    // Decodes the next locations of the list; false at its end.
-    bool fill() {
-        at_ = 0;
-        count_ = wx7_word_reader_next_many(file_.get(), block_, kBlock);
-        return count_ > 0;
-    }
-
-    // Moves the file to the last sample of this word that lies beyond what
-    // has been decoded and below the target.
+    // Moves the file to the last sample of this word that lies beyond where
+    // it stands and below the target.
     void jump(std::uint32_t wanted) {
         bool found = false;
         wx7_sample to;
@@ -116,9 +95,7 @@ private:
             }
             samples_.next();
         }
-        if (!found) return;
-        wx7_word_reader_enter(file_.get(), to);
-        stored_ = to.value;
+        if (found) wx7_word_reader_enter(file_.get(), to);
     }
 
     std::uint32_t report(std::uint32_t stored) const { return map_ ? wx7_locmap_map(*map_, stored) : stored; }
@@ -126,9 +103,6 @@ private:
     word_reader_ptr file_;
     subisrf_cursor samples_;
     const std::vector<wx7_locmap_entry>* map_;
-    std::uint32_t stored_ = 0;  // the current location as stored
-    std::uint32_t block_[kBlock];
-    std::size_t at_ = 0, count_ = 0;  // decoded locations after the current one
 };
 
 class count_reader : public wx7_isr {

@@ -241,31 +241,39 @@ int wx7_word_reader_close(wx7_word_reader* r) {
     return rc;
 }
 
-std::size_t wx7_word_reader_next_many(wx7_word_reader* r, std::uint32_t* out, std::size_t n) {
-    std::size_t got = 0;
+int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t* before) {
+    wx7_xstream* in = r->stream;
     std::uint64_t value = r->value;
-    while (got < n && r->in_list) {
-        const std::int64_t diff = wx7_num_read(r->stream);
-        if (diff < 0) broken(r);
-        if (diff == 0) {
+    std::uint32_t last = r->value;
+    int found = 0;
+    while (r->in_list) {
+        const std::int64_t diff = wx7_num_read(in);
+        if (diff <= 0) {
+            if (diff < 0) broken(r);
             r->in_list = false;
             break;
         }
+        last = static_cast<std::uint32_t>(value);
         value += static_cast<std::uint64_t>(diff);
         if (value > 0xFFFFFFFFu) broken(r);
-        out[got++] = static_cast<std::uint32_t>(value);
+        if (value >= target) {
+            found = 1;
+            break;
+        }
     }
     r->value = static_cast<std::uint32_t>(value);
-    return got;
+    *before = found ? last : r->value;
+    return found;
 }
 
 int wx7_word_reader_next(wx7_word_reader* r) {
-    std::uint32_t location;
-    return wx7_word_reader_next_many(r, &location, 1) == 1;
+    std::uint32_t before;
+    return wx7_word_reader_skip(r, 0, &before);
 }
 
 int wx7_word_reader_next_word(wx7_word_reader* r) {
-    while (r->in_list) wx7_word_reader_next(r);
+    std::uint32_t before;
+    while (r->in_list) wx7_word_reader_skip(r, 0xFFFFFFFFu, &before);
     std::int64_t prefix = wx7_num_read(r->stream);
     if (prefix == WX7_NUM_END) return 0;
     if (prefix < 0) broken(r);

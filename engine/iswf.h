@@ -93,9 +93,11 @@ int wx7_word_reader_next_word(wx7_word_reader* r);
 // The next location of the current word: 1, or 0 when its list has ended.
 int wx7_word_reader_next(wx7_word_reader* r);
 
-// Up to n further locations of the current word into out; fewer only when
-// the list has ended. The current location becomes the last one read.
-std::size_t wx7_word_reader_next_many(wx7_word_reader* r, std::uint32_t* out, std::size_t n);
+// Reads on through the current word's list to its first location at or
+// past `target`: 1 with that location current, or 0 when the list ends
+// first (the current location is then its last). *before receives the
+// location before the one found, or, when the list ended, its last one.
+int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t* before);
 
 // Enters the file at a sample entry (of the matching samples file): the
 // current word and location become the entry's, and reading continues at

@@ -31,6 +31,9 @@ public:
 
 private:
     const wx7_sample_point& point_at(std::size_t k);
+    // The offset of the first entry that begins at or after `offset` (> 0),
+    // with the stream there; -1 when none does.
+    std::int64_t entry_from(std::int64_t offset);
     // Reads the entry at the stream's position, or stands at the end.
     void take();
     void read_at(std::int64_t offset);
