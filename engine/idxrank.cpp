@@ -139,8 +139,11 @@ private:
             idxrank_term& t = terms_[heap_.front()];
             const std::uint32_t at = t.reader->loc;
             if (isr_at_end(at) || at > e) break;
+            // No limit: a conjunction that gives up at one leaves its
+            // position unverified, and the next document would take it
+            // for a hit.
             if (at < s) {
-                t.reader->skip_to(s, e);
+                t.reader->skip_to(s, ISR_NOLIMIT);
             } else {
                 score += hit(t, s, e, &first_strong);
             }
@@ -151,7 +154,7 @@ private:
         for (std::size_t k = first_active_; k-- > 0;) {
             if (full() && bound(k) + score <= lowest()) break;
             idxrank_term& t = terms_[k];
-            if (t.reader->at_end() || t.reader->loc < s) t.reader->skip_to(s, e);
+            if (t.reader->at_end() || t.reader->loc < s) t.reader->skip_to(s, ISR_NOLIMIT);
             if (!t.reader->at_end() && t.reader->loc <= e) score += hit(t, s, e, &first_strong);
         }
         return score;

@@ -262,4 +262,24 @@ TEST_F(SearchTest, WildcardAndPhraseTerms) {
     EXPECT_EQ(hits[1].score, 0);
 }
 
+TEST_F(SearchTest, PhraseTermScoresOnlyWhereThePhraseStands) {
+    // Skipped to "mixed", the phrase's search for its next match goes past
+    // that document and stops at "alpha" in "decoy", where beta does not
+    // follow: "decoy" has no hit of the phrase and keeps score 0.
+    index_.build({
+        {"outside", "alpha beta"},
+        {"mixed", "q alpha x"},
+        {"decoy", "q c beta alpha z"},
+        {"match", "q alpha beta"},
+    });
+    std::vector<hit> hits;
+    EXPECT_EQ(search("q", "\"alpha beta\"", &hits), 0u);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].name, "match");
+    EXPECT_GT(hits[0].score, 0);
+    EXPECT_EQ(names(hits), "match decoy mixed");
+    EXPECT_EQ(hits[1].score, 0);
+    EXPECT_EQ(hits[2].score, 0);
+}
+
 }  // namespace
