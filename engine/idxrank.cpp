@@ -284,10 +284,11 @@ idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* e
     return pass(std::move(terms), maxloc, results).run(documents, deleted, ends, mode);
 }
 
-std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact) {
+std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact, std::vector<std::uint32_t>* walked) {
     constexpr std::uint32_t kStretchSteps = 700, kSteps = 2000;
     std::uint32_t steps = 0;
     std::uint64_t covered = 0;
+    if (walked && !reader.at_end()) walked->push_back(reader.loc);
     for (int stretch = 0; steps < kSteps && !reader.at_end(); ++stretch) {
         std::uint32_t begin = 0, end = maxloc / 64;
         if (stretch > 0) {
@@ -306,18 +307,55 @@ std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exac
         while (steps < kSteps && !reader.at_end() && taken < kStretchSteps &&
                !(steps >= 200 && taken >= 100 && reader.loc >= end)) {
             reader.next();
+            if (walked && !reader.at_end()) walked->push_back(reader.loc);
             ++taken;
             ++steps;
         }
         const std::uint32_t reached = reader.at_end() ? maxloc : std::min(reader.loc, maxloc);
         covered += reached > begin ? reached - begin : 0;
     }
+    // Only stretches that leave no gap cover the whole index: an exact walk
+    // has stepped onto every location.
     *exact = covered >= maxloc;
     if (*exact) return steps;
     return clamp_count(static_cast<double>(steps) / (static_cast<double>(covered) + 1) * maxloc);
 }
 
 namespace {
+
+// A term's locations as an exact estimate walked them, read again.
+class replay_reader : public wx7_isr {
+public:
+    replay_reader(std::string_view text, std::vector<std::uint32_t> locations) : locations_(std::move(locations)) {
+        isr_set_text(*this, text);
+        stand(0);
+    }
+
+    int skip_to(std::uint32_t target, std::uint32_t) override {
+        if (at_end() || loc >= target) return 1;
+        const auto from = locations_.begin() + static_cast<std::ptrdiff_t>(at_) + 1;
+        stand(static_cast<std::size_t>(std::lower_bound(from, locations_.end(), target) - locations_.begin()));
+        return 1;
+    }
+
+    void next() override {
+        if (!at_end()) stand(at_ + 1);
+    }
+
+private:
+    void stand(std::size_t i) {
+        at_ = i;
+        prev = i > 0 ? locations_[i - 1] : 0;
+        if (i < locations_.size()) {
+            loc = locations_[i];
+        } else {
+            set_end();
+        }
+    }
+
+    std::vector<std::uint32_t> locations_;
+    std::size_t at_ = 0;
+};
 
 // A ranking term being read.
 struct term_entry {
@@ -424,14 +462,21 @@ private:
         term_entry& t = terms.emplace_back();
         t.text = content;
         if (reader && !reader->at_end()) {
-            isr_ptr second;
-            if (opener == '(') {
-                evaluate(content, &second);
+            // An exact estimate has stood on every location of the term: the
+            // pass reads those again instead of walking the term a second
+            // time. Otherwise the pass gets a reader of its own.
+            std::vector<std::uint32_t> walked;
+            t.frequency = idxrank_estimate(*reader, maxloc_, &t.exact, &walked);
+            isr_ptr pass_reader;
+            if (t.exact) {
+                pass_reader = std::make_unique<replay_reader>(reader->text, std::move(walked));
+            } else if (opener == '(') {
+                evaluate(content, &pass_reader);
             } else {
-                second = phrase(content);
+                pass_reader = phrase(content);
             }
-            t.frequency = idxrank_estimate(*second, maxloc_, &t.exact);
-            isr_close_checked(std::move(second));
+            isr_close_checked(std::move(reader));
+            reader = std::move(pass_reader);
         }
         settle(t, std::move(reader));
         return 0;

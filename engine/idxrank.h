@@ -86,4 +86,7 @@ idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* e
 
 // Frequency estimate of a term from a walk of at most 2000 steps over its
 // reader (consumed). Sets *exact when the walk covered the whole index.
-std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact);
+// `walked`, when given, receives every location the walk stood on: with an
+// exact estimate, all of the term's locations from where the reader stood.
+std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact,
+                               std::vector<std::uint32_t>* walked = nullptr);
