@@ -93,7 +93,7 @@ void Generator::next(Document* doc) {
     doc->location = "/home/user/documents/" + doc->title.front() + "-" + std::to_string(documents_++) + ".txt";
 }
 
-long add_document(void* handle, const Document& doc) {
+void prepare(const Document& doc, Prepared* out) {
     std::string title, author;
     for (const auto& w : doc.title) title += (title.empty() ? "" : " ") + w;
     for (const auto& w : doc.author) author += (author.empty() ? "" : " ") + w;
@@ -110,34 +110,49 @@ long add_document(void* handle, const Document& doc) {
     header.authorLength = static_cast<std::uint32_t>(author.size() + 1);
     header.locationLength = static_cast<std::uint32_t>(doc.location.size() + 1);
     header.textLength = static_cast<std::uint32_t>(text.size() + 1);
-    std::string record(reinterpret_cast<const char*>(&header), sizeof header);
-    record += doc.location;
+    out->record.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    out->record += doc.location;
     static const std::string none;
     const std::string* areas[] = {&title, &none, &author, &doc.location, &text};
     for (const std::string* area : areas) {
-        record += *area;
-        record += '\0';
+        out->record += *area;
+        out->record += '\0';
     }
-    if (!IdxDocumentStart(handle, doc.time, reinterpret_cast<const KSDOPAQUEDATA*>(record.data()))) return -1;
-    long handed = 0;
+    out->time = doc.time;
+    out->attributes.clear();
     auto attribute = [&](const char* name, const std::vector<std::string>& words) {
-        auto items = to_items(words, 0, words.size());
-        const auto n = static_cast<std::uint32_t>(items.size());
-        if (!IdxDocumentAddAttribute(handle, name, items.data(), n)) return false;
-        items = to_items(words, 0, words.size());
-        if (!IdxDocumentAddWordStream(handle, items.data(), n)) return false;
-        handed += 2 * n;
-        return true;
+        out->attributes.push_back({name, to_items(words, 0, words.size()), to_items(words, 0, words.size())});
     };
-    if (!attribute("title", doc.title) || !attribute("author", doc.author) || !attribute("ksda", {"file"})) return -1;
-    for (std::size_t from = 0; from < doc.body.size(); from += 128) {
-        const std::size_t n = std::min<std::size_t>(128, doc.body.size() - from);
-        auto items = to_items(doc.body, from, n);
-        if (!IdxDocumentAddWordStream(handle, items.data(), static_cast<std::uint32_t>(n))) return -1;
+    attribute("title", doc.title);
+    attribute("author", doc.author);
+    attribute("ksda", {"file"});
+    out->body = to_items(doc.body, 0, doc.body.size());
+    out->words = static_cast<long>(out->body.size());
+    for (const auto& a : out->attributes) out->words += 2 * static_cast<long>(a.items.size());
+}
+
+long feed(void* handle, Prepared* doc) {
+    if (!IdxDocumentStart(handle, doc->time, reinterpret_cast<const KSDOPAQUEDATA*>(doc->record.data()))) return -1;
+    long handed = 0;
+    for (auto& a : doc->attributes) {
+        const auto n = static_cast<std::uint32_t>(a.items.size());
+        if (!IdxDocumentAddAttribute(handle, a.name, a.items.data(), n)) return -1;
+        if (!IdxDocumentAddWordStream(handle, a.text.data(), n)) return -1;
+        handed += 2 * n;
+    }
+    for (std::size_t from = 0; from < doc->body.size(); from += 128) {
+        const std::size_t n = std::min<std::size_t>(128, doc->body.size() - from);
+        if (!IdxDocumentAddWordStream(handle, doc->body.data() + from, static_cast<std::uint32_t>(n))) return -1;
         handed += static_cast<long>(n);
     }
     if (!IdxDocumentEnd(handle)) return -1;
     return handed;
+}
+
+long add_document(void* handle, const Document& doc) {
+    Prepared prepared;
+    prepare(doc, &prepared);
+    return feed(handle, &prepared);
 }
 
 }  // namespace corpus

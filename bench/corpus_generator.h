@@ -55,10 +55,30 @@ private:
     std::uint64_t documents_ = 0;
 };
 
-// Hands one document to an open build index as the indexer does: start, the
-// attributes title, author and "ksda" (each also as plain text), the body in
-// calls of at most 128 words, end. Returns the number of word items handed
-// over, or -1 when a call failed.
+// A document made ready for the engine: its stored record and its word
+// items (an attribute's items twice: the attribute call folds its own).
+struct Prepared {
+    struct Attribute {
+        const char* name;
+        std::vector<IDXWORDITEMSTRUCT> items;
+        std::vector<IDXWORDITEMSTRUCT> text;
+    };
+    std::string record;
+    std::int32_t time = 0;
+    std::vector<Attribute> attributes;
+    std::vector<IDXWORDITEMSTRUCT> body;
+    long words = 0;  // items handed over by feed
+};
+
+void prepare(const Document& doc, Prepared* out);
+
+// Hands a prepared document to an open build index as the indexer does:
+// start, the attributes title, author and "ksda" (each also as plain text),
+// the body in calls of at most 128 words, end. Returns the number of word
+// items handed over, or -1 when a call failed.
+long feed(void* handle, Prepared* doc);
+
+// Both in one.
 long add_document(void* handle, const Document& doc);
 
 }  // namespace corpus

@@ -47,7 +47,10 @@ void start_up() {
 }
 
 void shut_down() {
-    if (g_idx.state && g_idx.state->doclist) wx7_doclist_release(g_idx.state->doclist);
+    if (g_idx.state) {
+        wx7_doclist_release(g_idx.state->doclist);
+        wx7_doclist_release(g_idx.state->spare);
+    }
     g_idx.state.reset();
     g_idx.debug.reset();
     g_idx.mutex.reset();

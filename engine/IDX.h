@@ -18,6 +18,7 @@ struct wx7_doclist;
 struct IdxState {
     std::int32_t location = -1;            // next location in the document list; -1 between documents
     wx7_doclist* doclist = nullptr;        // owned (one reference)
+    wx7_doclist* spare = nullptr;          // the last list flushed without force, kept for its memory (one reference)
     std::unique_ptr<wx7_index> index;      // the open dataset
     bool searchable = false;               // `index` was opened as the searchable index
     // The searchable index between searches, with its tables, while its

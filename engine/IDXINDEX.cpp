@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "IDX.h"
 #include "doclist.h"
@@ -257,7 +258,7 @@ int IdxDocumentStart(void* handle, std::int32_t time, const KSDOPAQUEDATA* opaqu
     } else {
         s->opaque.clear();
     }
-    if (!s->doclist) s->doclist = wx7_doclist_new(s->index.get());
+    if (!s->doclist) s->doclist = wx7_doclist_renew(std::exchange(s->spare, nullptr), s->index.get());
     if (s->location != -1) {
         IDX_LOG("IDXINDEX", "IdxDocumentStart: Caller logical error. IdxDocumentStart was called before IdxDocumentEnd.\r\n");
         s->opaque.clear();
@@ -385,9 +386,13 @@ int IdxMakeStable(bool force) {
             IDX_LOG("IDXINDEX", "IdxAddData: Internal error couldn't add the document list.");
             return 0;
         }
-        wx7_doclist_release(s->doclist);
+        // Unless the index closes, the list's memory serves the next one
+        // once the commit has written it.
+        wx7_doclist_release(s->spare);
+        s->spare = s->doclist;
         s->doclist = nullptr;
     }
+    if (force) wx7_doclist_release(std::exchange(s->spare, nullptr));
     s->pending = 0;
     return IdxMakeVisible();
 }

@@ -2,32 +2,55 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "emalloc.h"
 #include "wordhash.h"
 
 struct wx7_arena_block {
     wx7_arena_block* next;
+    std::size_t payload;  // bytes after the header
 };
 
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlockHeader = (sizeof(wx7_arena_block) + 7) & ~std::size_t{7};
 
 void* arena_alloc(wx7_doclist* list, std::size_t size) {
     size = (size + 7) & ~std::size_t{7};
     if (static_cast<std::size_t>(list->arena_end - list->arena_next) < size) {
-        const std::size_t payload = size > kBlockSize ? size : kBlockSize;
-        auto* block = static_cast<wx7_arena_block*>(wx7_emalloc(sizeof(wx7_arena_block) + 8 + payload));
+        wx7_arena_block* block = list->arena_spare;
+        if (block && size <= block->payload) {
+            list->arena_spare = block->next;
+        } else {
+            const std::size_t payload = size > kBlockSize ? size : kBlockSize;
+            block = static_cast<wx7_arena_block*>(wx7_emalloc(kBlockHeader + payload));
+            block->payload = payload;
+        }
         block->next = list->arena;
         list->arena = block;
-        list->arena_next = reinterpret_cast<char*>(block) + ((sizeof(wx7_arena_block) + 7) & ~std::size_t{7});
-        list->arena_end = list->arena_next + payload;
+        list->arena_next = reinterpret_cast<char*>(block) + kBlockHeader;
+        list->arena_end = list->arena_next + block->payload;
     }
     void* p = list->arena_next;
     list->arena_next += size;
     return p;
+}
+
+void free_blocks(wx7_arena_block* b) {
+    while (b) {
+        wx7_arena_block* next = b->next;
+        wx7_efree(b);
+        b = next;
+    }
+}
+
+void free_records(wx7_docrec* r) {
+    while (r) {
+        wx7_docrec* next = r->next;
+        wx7_efree(r);
+        r = next;
+    }
 }
 
 // Makes room for one more location, moving the array to a larger block.
@@ -84,19 +107,41 @@ void wx7_doclist_retain(wx7_doclist* list) { list->references++; }
 
 void wx7_doclist_release(wx7_doclist* list) {
     if (!list || --list->references > 0) return;
-    for (wx7_arena_block* b = list->arena; b;) {
-        wx7_arena_block* next = b->next;
-        wx7_efree(b);
-        b = next;
-    }
-    for (wx7_docrec* r = list->records_first; r;) {
-        wx7_docrec* next = r->next;
-        wx7_efree(r);
-        r = next;
-    }
+    free_blocks(list->arena);
+    free_blocks(list->arena_spare);
+    free_records(list->records_first);
     wx7_efree(list->table);
     wx7_efree(list->order);
     wx7_efree(list);
+}
+
+wx7_doclist* wx7_doclist_renew(wx7_doclist* old, wx7_index* owner) {
+    if (!old || old->references > 1) {
+        wx7_doclist_release(old);
+        return wx7_doclist_new(owner);
+    }
+    // Blocks of the usual size wait for reuse; larger ones held single
+    // arrays of this list's own words.
+    for (wx7_arena_block* b = old->arena; b;) {
+        wx7_arena_block* next = b->next;
+        if (b->payload == kBlockSize) {
+            b->next = old->arena_spare;
+            old->arena_spare = b;
+        } else {
+            wx7_efree(b);
+        }
+        b = next;
+    }
+    free_records(old->records_first);
+    std::memset(old->table, 0, sizeof(std::uint64_t) * old->table_size);
+    old->owner = owner;
+    old->records_first = old->records_last = nullptr;
+    old->document_start = 0;
+    old->last_location = 1;
+    old->arena = nullptr;
+    old->arena_next = old->arena_end = nullptr;
+    old->words = 0;
+    return old;
 }
 
 std::uint32_t wx7_doclist_begin(wx7_doclist* list) {

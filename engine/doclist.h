@@ -68,7 +68,8 @@ struct wx7_doclist {
     int references;
     std::uint32_t document_start;  // first location of the current document
     std::uint32_t last_location;   // highest location seen; 1 in a new list
-    wx7_arena_block* arena;
+    wx7_arena_block* arena;        // blocks in use, the newest first
+    wx7_arena_block* arena_spare;  // blocks of an earlier list, waiting for reuse
     char* arena_next;
     char* arena_end;
     std::uint32_t words;           // entries
@@ -80,6 +81,12 @@ struct wx7_doclist {
 inline constexpr std::uint32_t WX7_DOCLIST_SLOTS = 1u << 18;
 
 wx7_doclist* wx7_doclist_new(wx7_index* owner);
+
+// A new, empty list that takes over the memory of `old` (a list the caller
+// holds a reference to, or null) when no one else holds it any more, so
+// that one flush's memory serves the next; otherwise the caller's
+// reference is dropped and a list is made afresh.
+wx7_doclist* wx7_doclist_renew(wx7_doclist* old, wx7_index* owner);
 
 // Takes one more reference.
 void wx7_doclist_retain(wx7_doclist* list);

@@ -160,6 +160,9 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
     const auto maxloc = static_cast<std::uint32_t>(offset - 1);
 
     std::vector<PendingWord> words;
+    std::size_t total = 0;
+    for (const wx7_doclist* list : index->pending) total += list->words;
+    words.reserve(total);
     for (std::uint32_t i = 0; i < index->pending.size(); ++i) {
         auto entries = wx7_doclist_entries(index->pending[i]);
         for (std::size_t k = 0; k < entries.size(); ++k) {

@@ -161,23 +161,29 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
     unsigned char* out = postings->buf + postings->used;
     unsigned char* const limit = postings->buf + sizeof postings->buf - WX7_NUM_MAX;
     int more = 1;
+    const unsigned char* p = in->cur;
     for (;;) {
         std::uint64_t diff;
-        const unsigned char* p = in->cur;
         if (in->end - p >= static_cast<std::ptrdiff_t>(WX7_NUM_MAX)) {
-            if ((p[0] & 1) == 0) {
-                diff = p[0] >> 1;
-                in->cur = p + 1;
+            // One- and two-byte numbers (nearly all) decoded in place.
+            const unsigned first = p[0];
+            if ((first & 1) == 0) {
+                diff = first >> 1;
+                p += 1;
+            } else if ((p[1] & 0x80) == 0) {
+                diff = first >> 1 | static_cast<unsigned>(p[1]) << 7;
+                p += 2;
             } else {
                 const std::int64_t n = wx7_num_decode(p, in->end);
                 if (n < 0) broken(r);
                 diff = static_cast<std::uint64_t>(n);
-                in->cur = p;
             }
         } else {
+            in->cur = p;
             const std::int64_t n = wx7_num_read(in);
             if (n < 0) broken(r);
             diff = static_cast<std::uint64_t>(n);
+            p = in->cur;
         }
         if (diff == 0) {
             r->in_list = false;
@@ -185,8 +191,10 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
             break;
         }
         value += diff;
-        if (value > 0xFFFFFFFFu) broken(r);
-        if (value > bound) break;
+        if (value > bound) {
+            if (value > 0xFFFFFFFFu) broken(r);
+            break;
+        }
         if (out > limit) {
             postings->used = static_cast<std::size_t>(out - postings->buf);
             wx7_wflush(postings);
@@ -197,10 +205,11 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
         ++count;
         if (--budget <= 0) {
             postings->used = static_cast<std::size_t>(out - postings->buf);
-            posting_sample(w, static_cast<std::uint32_t>(value));
+            posting_sample(w, last);
             budget = w->budget;
         }
     }
+    in->cur = p;
     r->value = static_cast<std::uint32_t>(value);
     postings->used = static_cast<std::size_t>(out - postings->buf);
     w->last = last;
