@@ -47,9 +47,28 @@ IdxSearch* live(void* handle) {
     return search->marker == IDX_SEARCH_MARKER ? search : nullptr;
 }
 
+// The UTC offset of local time at a moment.
+long utc_offset(std::time_t t) {
+    std::tm local{};
+    return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
 // Local midnight at the start of a day counted from 1 January 1970; 0 when
-// it cannot be represented.
+// it cannot be represented. mktime examines the zone's file again on every
+// call; localtime_r goes by the rules read when the search started. A
+// midnight with no change of the UTC offset within a day either side exists
+// once and is found from the offset alone; near a change (where midnight may
+// be missing or come twice) mktime decides as ever.
 std::int32_t day_to_time(std::uint16_t day) {
+    constexpr std::time_t kDay = 86400;
+    constexpr std::time_t kNoChange = kDay + 2 * 3600;  // wider than any change of a zone's offset
+    const std::time_t utc = static_cast<std::time_t>(day) * kDay;
+    const long offset = utc_offset(utc - utc_offset(utc));
+    const std::time_t midnight = utc - offset;
+    if (utc_offset(midnight) == offset && utc_offset(midnight - kNoChange) == offset &&
+        utc_offset(midnight + kNoChange) == offset)
+        return midnight < 0 || midnight > std::numeric_limits<std::int32_t>::max() ? 0
+                                                                                  : static_cast<std::int32_t>(midnight);
     // Civil date of a Julian day number (Fliegel and Van Flandern).
     std::int64_t l = day + kJulian1970 + 68569;
     const std::int64_t n = 4 * l / 146097;
@@ -129,6 +148,8 @@ std::uint32_t IdxStartSearch(void** handle, const char* query, const char* ranki
     IdxState* state = IdxGetState();
     if (!state) return IDX_E_BADARG;
     if (!query) return IDX_E_QUERY;
+    // The zone's rules as they are now, for the result dates (day_to_time).
+    tzset();
     // One search per process: a search still open is ended first, so that
     // its handle turns invalid instead of pointing at a closed index.
     if (IdxSearch* open = live(const_cast<void*>(state->search))) end_search(open);

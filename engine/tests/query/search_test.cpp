@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "idxrank.h"
 #include "ksd_idxquery.h"
@@ -280,6 +281,48 @@ TEST_F(SearchTest, PhraseTermScoresOnlyWhereThePhraseStands) {
     EXPECT_EQ(names(hits), "match decoy mixed");
     EXPECT_EQ(hits[1].score, 0);
     EXPECT_EQ(hits[2].score, 0);
+}
+
+TEST_F(SearchTest, ResultDatesAreLocalMidnights) {
+    // Days around changes of the UTC offset, in zones that change at night
+    // and at midnight itself (where midnight is missing on one day, or comes
+    // twice).
+    const char* zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "<-03>3<-02>,M10.3.0/0,M2.3.0/0",
+                           "<-03>3<-02>,M10.3.0/0,M2.3.0/1"};
+    const int days[][3] = {{2021, 3, 27}, {2021, 3, 28}, {2021, 6, 15}, {2021, 10, 16}, {2021, 10, 17},
+                           {2021, 10, 31}, {2021, 12, 1}, {2022, 2, 19}, {2022, 2, 20}};
+    const auto local = [](const int* day, int hour) {
+        std::tm t{};
+        t.tm_year = day[0] - 1900;
+        t.tm_mon = day[1] - 1;
+        t.tm_mday = day[2];
+        t.tm_hour = hour;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        std::vector<test_document> docs;
+        for (const auto& day : days) {
+            const std::string name = std::to_string(day[0]) + "-" + std::to_string(day[1]) + "-" + std::to_string(day[2]);
+            docs.push_back({name, "dated", {}, static_cast<std::int32_t>(local(day, 12))});
+        }
+        index_.build(docs);
+        void* handle = nullptr;
+        ASSERT_EQ(IdxStartSearch(&handle, "dated", "", nullptr), 0u);
+        std::vector<unsigned char> buffer(4096);
+        auto* record = reinterpret_cast<KSDSEARCHRESULT*>(buffer.data());
+        std::uint32_t needed = 0;
+        // Results come latest document first.
+        for (std::size_t i = std::size(days); i-- > 0;) {
+            ASSERT_EQ(IdxGetSearchResult(handle, record, 4096, &needed), 0u);
+            EXPECT_EQ(record->date, local(days[i], 0)) << zone << " " << days[i][0] << "-" << days[i][1] << "-" << days[i][2];
+        }
+        EXPECT_EQ(IdxEndSearch(handle), 0u);
+    }
+    unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
