@@ -260,15 +260,16 @@ int wx7_doc_lookup(wx7_index* index, std::uint32_t location, wx7_doc_info* info,
     return 0;
 }
 
-wx7_data_writer* wx7_data_writer_open_slot(const wx7_data_slot& target, const wx7_data_slot* source) {
+wx7_data_writer* wx7_data_writer_open_slot(const wx7_data_slot& target, const wx7_data_slot* source,
+                                           wx7_durability durability) {
     wx7_wstream_ptr files[3];
     wx7_data_counters start{0, 0};
     for (int k = 0; k < 3; ++k) {
         if (source) {
-            files[k] = wx7_copy(source->path[k], target.path[k]);
+            files[k] = wx7_copy(source->path[k], target.path[k], durability);
             if (!files[k]) WX7_ABORT(WX7_E_CREATE, target.path[k].c_str());
         } else {
-            files[k].reset(wx7_wopen(target.path[k]));
+            files[k].reset(wx7_wopen(target.path[k], durability));
         }
     }
     if (source) start = {source->units, source->steps};

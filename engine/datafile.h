@@ -130,4 +130,5 @@ struct wx7_data_slot;
 
 // A writer on the three files of a free data slot: a copy of `source`'s
 // files continued by the new records, or new files when `source` is null.
-wx7_data_writer* wx7_data_writer_open_slot(const wx7_data_slot& target, const wx7_data_slot* source);
+wx7_data_writer* wx7_data_writer_open_slot(const wx7_data_slot& target, const wx7_data_slot* source,
+                                           wx7_durability durability = {});

@@ -245,7 +245,9 @@ int wx7_dataset_save(wx7_dataset* ds) {
     if (write_durable(tmp, format(*ds)) != 0) return -1;
     LockFile lock(ds->path);
     if (!lock.held()) return -1;
-    wx7_wstream_ptr backup = wx7_copy(ds->path, ds->path + WX7_DATASET_OLD);
+    // The backup is for directories an older writer left without their
+    // parameter file; this save never does, so the copy need not be durable.
+    wx7_wstream_ptr backup = wx7_copy(ds->path, ds->path + WX7_DATASET_OLD, WX7_SCRATCH);
     if (!backup || wx7_wclose(backup.release()) != 0) return -1;
     if (wx7_os_rename(tmp, ds->path) != 0) return -1;
     wx7_os_sync_directory(wx7_os_dirname(ds->path));

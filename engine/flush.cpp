@@ -125,7 +125,7 @@ void write_records(wx7_index* index, const std::vector<std::uint32_t>& offsets) 
     if (position == used && listed <= used + 2) position = used - 1;
     const wx7_data_slot& target = index->data[static_cast<std::size_t>(used)];
     const wx7_data_slot* source = position < used ? &index->data[static_cast<std::size_t>(position)] : nullptr;
-    wx7_data_writer* w = wx7_data_writer_open_slot(target, source);
+    wx7_data_writer* w = wx7_data_writer_open_slot(target, source, {index->unsynced});
     try {
         for (std::size_t i = 0; i < index->pending.size(); ++i)
             for (const wx7_docrec* r = index->pending[i]->records_first; r; r = r->next)
@@ -182,13 +182,13 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
         while (to < words.size() && words[to].bucket == static_cast<std::uint32_t>(b)) ++to;
         const wx7_slot& target = fresh.slots[static_cast<std::size_t>(b)];
         if (!merge_way) {
-            Writer w{wx7_slot_writer_open(target.path, WX7_SAMPLE_BUDGET)};
+            Writer w{wx7_slot_writer_open(target.path, WX7_SAMPLE_BUDGET, {index->unsynced})};
             write_words(w.w, words, from, to, offsets);
             w.finish();
             wx7_dataset_set_bucket(next, target.name, b);
         } else {
             {
-                Writer w{wx7_slot_writer_open(scratch.path, WX7_SAMPLE_BUDGET, true)};
+                Writer w{wx7_slot_writer_open(scratch.path, WX7_SAMPLE_BUDGET, WX7_SCRATCH)};
                 write_words(w.w, words, from, to, offsets);
                 w.finish();
             }
@@ -197,7 +197,8 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
                 wx7_merge_open({wx7_word_reader_open_path(old.path[0]), wx7_word_reader_open_path(scratch.path[0])});
             Writer w{nullptr};
             try {
-                w.w = wx7_slot_writer_open(target.path, high == 0 ? WX7_SAMPLE_BUDGET_TIER0 : WX7_SAMPLE_BUDGET);
+                w.w = wx7_slot_writer_open(target.path, high == 0 ? WX7_SAMPLE_BUDGET_TIER0 : WX7_SAMPLE_BUDGET,
+                                           {index->unsynced});
                 wx7_merge_copy(m, w.w);
             } catch (...) {
                 wx7_merge_close(m);

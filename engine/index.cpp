@@ -210,6 +210,12 @@ int wx7_index_commit(wx7_index* index, std::int32_t* version, bool propagate) {
     index->next = wx7_dataset_open(index->dataset->path, &created, 0, 0);
     if (!index->next) return -1;
     wx7_dataset* next = index->next.get();
+    wx7_sync_batch written;
+    index->unsynced = &written;
+    struct Forget {
+        wx7_index* index;
+        ~Forget() { index->unsynced = nullptr; }
+    } forget{index};
     int result = 0;
     if (propagate) {
         const bool consolidating = wx7_param_parse_int(wx7_dataset_get_param(next, "propagate", "0")) == index->buckets;
@@ -225,6 +231,8 @@ int wx7_index_commit(wx7_index* index, std::int32_t* version, bool propagate) {
     if (index->mode != index->stored_mode) wx7_dataset_set_param(next, "mode", wx7_param_int(index->mode));
     const std::int32_t new_version = wx7_param_parse_int(wx7_dataset_get_param(next, "version", "0")) + 1;
     wx7_dataset_set_param(next, "version", wx7_param_int(new_version));
+    // Every file the new parameter file names is durable before it is published.
+    written.sync();
     if (wx7_dataset_save(next) != 0) WX7_ABORT(WX7_E_INTERNAL, next->path.c_str());
     if (version) *version = new_version;
     index->dataset = std::move(index->next);

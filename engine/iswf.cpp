@@ -40,10 +40,10 @@ static unsigned char* put_word_head(unsigned char* out, bool first, std::size_t 
     return out;
 }
 
-wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_budget, bool postings_only) {
+wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_budget, wx7_durability durability) {
     auto* w = new wx7_slot_writer{};
     try {
-        for (int i = 0; i < (postings_only ? 1 : 4); ++i) w->file[i].reset(wx7_wopen(paths[i]));
+        for (int i = 0; i < (durability.scratch ? 1 : 4); ++i) w->file[i].reset(wx7_wopen(paths[i], durability));
     } catch (...) {
         delete w;
         throw;

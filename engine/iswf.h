@@ -36,10 +36,10 @@ inline constexpr const char* WX7_SLOT_SUFFIX[4] = {"", ".1", ".2", ".3"};
 struct wx7_slot_writer;
 
 // Opens a writer on a slot's four files (postings, posting samples, counts,
-// count samples). With `postings_only` only the postings file is written (a
-// scratch file). Each file is created after the open-stream check; failure
-// is wx7_abort code 1 with the path.
-wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_budget, bool postings_only = false);
+// count samples), made durable as `durability` says. A scratch writer
+// (WX7_SCRATCH) writes the postings file alone. Each file is created after
+// the open-stream check; failure is wx7_abort code 1 with the path.
+wx7_slot_writer* wx7_slot_writer_open(const std::string paths[4], int sample_budget, wx7_durability durability = {});
 
 // Starts the next word (ascending byte order, at most 128 bytes) with its
 // first location; later locations follow with wx7_slot_writer_add, ascending.

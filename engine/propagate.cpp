@@ -35,7 +35,7 @@ void finish_propagation(wx7_index* index, int low, int high) {
         if (t >= low && t <= high) continue;
         for (const auto& slot : index->tiers[static_cast<std::size_t>(t)].slots)
             if (slot.bucket < 0)
-                for (const auto& path : slot.path) wx7_truncate(path);
+                for (const auto& path : slot.path) wx7_truncate(path, WX7_SCRATCH);
     }
     // Tiers above the group's lowest that now hold nothing leave use.
     for (int t = index->tiers_listed - 1; t > low; --t) {
@@ -99,15 +99,15 @@ void wx7_propagate_step(wx7_index* index) {
                 const wx7_slot& current = tier.bucket(bucket);
                 const wx7_slot& spare = tier.spare();
                 if (t > low)
-                    for (const auto& path : spare.path) wx7_truncate(path);
+                    for (const auto& path : spare.path) wx7_truncate(path, {index->unsynced});
                 wx7_dataset_set_bucket(next, current.name, -1);
                 wx7_dataset_set_bucket(next, spare.name, bucket);
                 wx7_dataset_set_locmap(next, current.name, 0);
                 wx7_dataset_set_locmap(next, spare.name, 0);
             }
             const wx7_slot& target = index->tiers[static_cast<std::size_t>(low)].spare();
-            wx7_slot_writer* w =
-                wx7_slot_writer_open(target.path, low == 0 ? WX7_SAMPLE_BUDGET_TIER0 : WX7_SAMPLE_BUDGET);
+            wx7_slot_writer* w = wx7_slot_writer_open(
+                target.path, low == 0 ? WX7_SAMPLE_BUDGET_TIER0 : WX7_SAMPLE_BUDGET, {index->unsynced});
             try {
                 wx7_merge_copy(m, w);
             } catch (...) {
@@ -156,7 +156,7 @@ void wx7_index_consolidate(wx7_index* index) {
     }
     if (first < used) {
         const wx7_data_slot& target = index->data[static_cast<std::size_t>(used)];
-        wx7_data_writer* w = wx7_data_writer_open_slot(target, nullptr);
+        wx7_data_writer* w = wx7_data_writer_open_slot(target, nullptr, {index->unsynced});
         try {
             for (int i = first; i < used; ++i) {
                 const wx7_data_slot& source = index->data[static_cast<std::size_t>(i)];
@@ -179,7 +179,7 @@ void wx7_index_consolidate(wx7_index* index) {
         wx7_dataset_set_bucket(next, target.name, first);
         // Free entries after the target hold nothing anyone reads.
         for (int i = used + 1; i < listed; ++i)
-            for (const auto& path : index->data[static_cast<std::size_t>(i)].path) wx7_truncate(path);
+            for (const auto& path : index->data[static_cast<std::size_t>(i)].path) wx7_truncate(path, WX7_SCRATCH);
     }
     wx7_dataset_set_param(next, "mapped", wx7_param_location(-1));
     if (!index->locmap_name.empty()) wx7_dataset_set_bucket(next, index->locmap_name, -1);

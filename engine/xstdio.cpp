@@ -250,7 +250,22 @@ void wx7_xcheck_unopened(const std::string& path) {
 
 // ---- write streams ----
 
-wx7_wstream* wx7_wopen(const std::string& path) {
+wx7_sync_batch::~wx7_sync_batch() {
+    for (const File& f : files_) wx7_os_close(f.fd);
+}
+
+void wx7_sync_batch::hold(int fd, const std::string& path) { files_.push_back({fd, path}); }
+
+void wx7_sync_batch::sync() {
+    while (!files_.empty()) {
+        const File f = files_.back();
+        files_.pop_back();
+        const bool synced = ::fdatasync(f.fd) == 0;
+        if (wx7_os_close(f.fd) != 0 || !synced) WX7_ABORT(WX7_E_WRITE, f.path.c_str());
+    }
+}
+
+wx7_wstream* wx7_wopen(const std::string& path, wx7_durability durability) {
     wx7_xcheck_unopened(path);
     int fd;
     do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -262,6 +277,7 @@ wx7_wstream* wx7_wopen(const std::string& path) {
     w->flushed = 0;
     w->used = 0;
     w->failed = false;
+    w->durability = durability;
     return w;
 }
 
@@ -297,8 +313,12 @@ void wx7_wwrite(wx7_wstream* w, const void* data, std::size_t n) {
 
 int wx7_wclose(wx7_wstream* w) {
     int rc = wx7_wflush(w);
-    if (rc == 0 && ::fdatasync(w->fd) != 0) rc = -1;
-    if (wx7_os_close(w->fd) != 0) rc = -1;
+    if (rc == 0 && w->durability.batch) {
+        w->durability.batch->hold(w->fd, w->path);
+    } else {
+        if (rc == 0 && !w->durability.scratch && ::fdatasync(w->fd) != 0) rc = -1;
+        if (wx7_os_close(w->fd) != 0) rc = -1;
+    }
     delete w;
     return rc;
 }
@@ -313,10 +333,10 @@ void wx7_wfinish(wx7_wstream_ptr& w) {
     if (wx7_wclose(w.release()) != 0) WX7_ABORT(WX7_E_WRITE, path.c_str());
 }
 
-wx7_wstream_ptr wx7_copy(const std::string& from, const std::string& to) {
+wx7_wstream_ptr wx7_copy(const std::string& from, const std::string& to, wx7_durability durability) {
     int in = wx7_os_open_read(from);
     if (in < 0) return nullptr;
-    wx7_wstream_ptr out(wx7_wopen(to));
+    wx7_wstream_ptr out(wx7_wopen(to, durability));
     for (;;) {
         if (out->used == sizeof out->buf && wx7_wflush(out.get()) != 0) break;
         ssize_t got = ::read(in, out->buf + out->used, sizeof out->buf - out->used);
@@ -333,7 +353,7 @@ wx7_wstream_ptr wx7_copy(const std::string& from, const std::string& to) {
     return out;
 }
 
-void wx7_truncate(const std::string& path) {
-    wx7_wstream_ptr w(wx7_wopen(path));
+void wx7_truncate(const std::string& path, wx7_durability durability) {
+    wx7_wstream_ptr w(wx7_wopen(path, durability));
     wx7_wfinish(w);
 }

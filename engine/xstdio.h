@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct wx7_xfile;
 
@@ -82,18 +83,54 @@ using wx7_xstream_ptr = std::unique_ptr<wx7_xstream, wx7_xstream_closer>;
 
 // ---- write streams ----
 
+// Written files waiting to be made durable together: a commit syncs all the
+// files it wrote right before it publishes them, which costs the file system
+// one journal commit instead of one per file. Whatever a batch still holds
+// when it is destroyed (a commit that failed) is closed unsynced.
+class wx7_sync_batch {
+public:
+    wx7_sync_batch() = default;
+    wx7_sync_batch(const wx7_sync_batch&) = delete;
+    wx7_sync_batch& operator=(const wx7_sync_batch&) = delete;
+    ~wx7_sync_batch();
+
+    // Takes over an open descriptor of a written file.
+    void hold(int fd, const std::string& path);
+
+    // Makes every held file durable and closes it. wx7_abort code 3 with
+    // the path of a file that could not be made durable.
+    void sync();
+
+private:
+    struct File {
+        int fd;
+        std::string path;
+    };
+    std::vector<File> files_;
+};
+
+// When a written file is made durable: as it is closed (the default), with
+// a batch, or never (a scratch file: it belongs to an entry that stays free,
+// so no one reads it after a crash).
+struct wx7_durability {
+    wx7_sync_batch* batch = nullptr;
+    bool scratch = false;
+};
+inline constexpr wx7_durability WX7_SCRATCH{nullptr, true};
+
 struct wx7_wstream {
     int fd;
     std::string path;
     std::uint64_t flushed;  // bytes already handed to the file
     std::size_t used;       // bytes in buf
     bool failed;
+    wx7_durability durability;
     unsigned char buf[1 << 16];
 };
 
 // Creates or truncates a file for writing, after the open-stream check.
 // A file that cannot be created is wx7_abort code 1 with the path.
-wx7_wstream* wx7_wopen(const std::string& path);
+wx7_wstream* wx7_wopen(const std::string& path, wx7_durability durability = {});
 
 // Writes out the buffer: 0, or -1 when the write failed.
 int wx7_wflush(wx7_wstream* w);
@@ -106,8 +143,8 @@ void wx7_wwrite(wx7_wstream* w, const void* data, std::size_t n);
 
 inline std::uint64_t wx7_wtell(const wx7_wstream* w) { return w->flushed + w->used; }
 
-// Flushes, makes the content durable and closes; frees the stream.
-// 0, or -1 when anything failed on the way.
+// Flushes, makes the content durable (or hands it to its batch) and
+// closes; frees the stream. 0, or -1 when anything failed on the way.
 int wx7_wclose(wx7_wstream* w);
 
 // Closes without flushing (error paths); frees the stream.
@@ -123,7 +160,7 @@ void wx7_wfinish(wx7_wstream_ptr& w);
 
 // Copies `from` into a newly created `to` and returns the still open target,
 // positioned at its end; null when `from` cannot be read or a write fails.
-wx7_wstream_ptr wx7_copy(const std::string& from, const std::string& to);
+wx7_wstream_ptr wx7_copy(const std::string& from, const std::string& to, wx7_durability durability = {});
 
 // Creates `path` empty (or truncates it) and closes it; wx7_abort code 1 or 3.
-void wx7_truncate(const std::string& path);
+void wx7_truncate(const std::string& path, wx7_durability durability = {});
