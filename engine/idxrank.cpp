@@ -9,6 +9,7 @@
 #include "QTREE.h"
 #include "QTREE_EX.h"
 #include "isrand.h"
+#include "isrp_mem.h"
 #include "isrp_or.h"
 #include "isrpf.h"
 #include "ksd_idxquery.h"
@@ -323,40 +324,6 @@ std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exac
 
 namespace {
 
-// A term's locations as an exact estimate walked them, read again.
-class replay_reader : public wx7_isr {
-public:
-    replay_reader(std::string_view text, std::vector<std::uint32_t> locations) : locations_(std::move(locations)) {
-        isr_set_text(*this, text);
-        stand(0);
-    }
-
-    int skip_to(std::uint32_t target, std::uint32_t) override {
-        if (at_end() || loc >= target) return 1;
-        const auto from = locations_.begin() + static_cast<std::ptrdiff_t>(at_) + 1;
-        stand(static_cast<std::size_t>(std::lower_bound(from, locations_.end(), target) - locations_.begin()));
-        return 1;
-    }
-
-    void next() override {
-        if (!at_end()) stand(at_ + 1);
-    }
-
-private:
-    void stand(std::size_t i) {
-        at_ = i;
-        prev = i > 0 ? locations_[i - 1] : 0;
-        if (i < locations_.size()) {
-            loc = locations_[i];
-        } else {
-            set_end();
-        }
-    }
-
-    std::vector<std::uint32_t> locations_;
-    std::size_t at_ = 0;
-};
-
 // A ranking term being read.
 struct term_entry {
     std::string text;
@@ -469,7 +436,7 @@ private:
             t.frequency = idxrank_estimate(*reader, maxloc_, &t.exact, &walked);
             isr_ptr pass_reader;
             if (t.exact) {
-                pass_reader = std::make_unique<replay_reader>(reader->text, std::move(walked));
+                pass_reader = isrp_mem_open(reader->text, std::move(walked));
             } else if (opener == '(') {
                 evaluate(content, &pass_reader);
             } else {

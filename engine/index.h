@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ struct wx7_index {
     std::string locmap_name;  // the first location-map entry ("" when none)
     bool locmap_used = false;
     std::vector<wx7_locmap_entry> map;
+
+    // The locations of the document-end marker, once a search has read them.
+    std::optional<std::vector<std::uint32_t>> document_ends;
 
     std::vector<wx7_doclist*> pending;   // document lists for the next commit (a reference each)
     std::unique_ptr<wx7_index> previous; // the object replaced by the last reload

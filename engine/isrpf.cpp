@@ -4,6 +4,7 @@
 
 #include "abort.h"
 #include "iswf.h"
+#include "isrp_mem.h"
 #include "isrp_or.h"
 #include "isrp_sum.h"
 #include "ISRP_NUL.h"
@@ -223,8 +224,10 @@ isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from) {
     return r;
 }
 
-isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
-    if (word.empty() || word.size() > WX7_MAX_WORD) return isrp_nul_open();
+namespace {
+
+// A word's readers over all tiers.
+isr_ptr tiers_of(wx7_index* index, std::string_view word) {
     const int bucket = wx7_word_bucket(word, index->buckets);
     const std::vector<wx7_locmap_entry>* map = index->locmap_used ? &index->map : nullptr;
     std::vector<isr_ptr> tiers;
@@ -238,6 +241,25 @@ isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
     if (tiers.empty()) return isrp_nul_open();
     if (tiers.size() == 1) return std::move(tiers.front());
     return std::make_unique<chain_reader>(word, std::move(tiers));
+}
+
+}  // namespace
+
+isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
+    if (word.empty() || word.size() > WX7_MAX_WORD) return isrp_nul_open();
+    // Every search walks the document ends, mostly in short steps: they are
+    // read from the files once and kept with the index.
+    if (word == WX7_ENDDOC && !index->locmap_used) {
+        if (!index->document_ends) {
+            std::vector<std::uint32_t> ends;
+            isr_ptr reader = tiers_of(index, word);
+            for (; !reader->at_end(); reader->next()) ends.push_back(reader->loc);
+            isr_close_checked(std::move(reader));
+            index->document_ends = std::move(ends);
+        }
+        return isrp_mem_open(word, std::span<const std::uint32_t>(*index->document_ends));
+    }
+    return tiers_of(index, word);
 }
 
 namespace {

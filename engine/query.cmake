@@ -5,6 +5,7 @@ target_sources(ksd_idx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QTREE.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ISRP_NUL.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isrp_or.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/isrp_mem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isrp_sum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isr_not.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isrand.cpp

@@ -10,6 +10,7 @@
 #include "ISRP_NUL.h"
 #include "isr_not.h"
 #include "isrand.h"
+#include "isrp_mem.h"
 #include "isrp_or.h"
 #include "isrp_sum.h"
 #include "test_readers.h"
@@ -129,6 +130,40 @@ TEST(NullAllTest, NullIsEmptyAllIsEverything) {
     EXPECT_EQ(all->loc, 101u);
     all->next_word();
     EXPECT_TRUE(all->at_end());
+}
+
+TEST(MemoryReaderTest, SkipsLikeAWalk) {
+    // Skips of every length, from each place: where the first location at or
+    // past the target stands, with the one before it as previous location.
+    V all;
+    for (std::uint32_t l = 3; l < 5000; l += 1 + l % 17) all.push_back(l);
+    std::mt19937 random(3);
+    for (bool kept : {false, true}) {
+        isr_ptr r = kept ? isrp_mem_open("w", V(all)) : isrp_mem_open("w", std::span<const std::uint32_t>(all));
+        EXPECT_EQ(r->text, "w");
+        EXPECT_EQ(r->loc, 3u);
+        EXPECT_EQ(r->prev_location(), 0u);
+        std::uint32_t target = 0;
+        while (!r->at_end()) {
+            target = r->loc + 1 + random() % (random() % 2 ? 8 : 2000);
+            EXPECT_EQ(r->skip_to(target, target), 1);
+            const auto at = std::lower_bound(all.begin(), all.end(), target);
+            if (at == all.end()) {
+                EXPECT_TRUE(r->at_end());
+                EXPECT_EQ(r->text, "");
+                EXPECT_EQ(r->prev_location(), all.back());
+                break;
+            }
+            ASSERT_EQ(r->loc, *at) << target;
+            EXPECT_EQ(r->prev_location(), *(at - 1));
+            r->skip_to(r->loc, ISR_NOLIMIT);  // already there
+            ASSERT_EQ(r->loc, *at);
+            r->next();
+            if (at + 1 == all.end()) break;
+            ASSERT_EQ(r->loc, *(at + 1));
+        }
+    }
+    EXPECT_TRUE(isrp_mem_open("w", V{})->at_end());
 }
 
 TEST(ComplementTest, YieldsWhatTheInputLacks) {

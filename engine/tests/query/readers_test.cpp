@@ -87,6 +87,29 @@ TEST_F(ReadersTest, SkipLandsWhereAWalkWould) {
     }
 }
 
+TEST_F(ReadersTest, DocumentEndsAreTheTiersLists) {
+    // The document ends are read once and kept with the index; they are
+    // the marker's lists of the tiers one after the other.
+    wx7_index* index = index_->index();
+    std::vector<std::uint32_t> expected;
+    for (int t = 0; t < index->tiers_in_use; ++t) {
+        const wx7_slot& slot = index->tiers[static_cast<std::size_t>(t)].bucket(index->buckets - 1);
+        if (isr_ptr r = isrpf_open(slot, " - ENDDOC - ", nullptr)) {
+            const std::vector<std::uint32_t> part = drain(*r);
+            expected.insert(expected.end(), part.begin(), part.end());
+            isr_close(std::move(r));
+        }
+    }
+    ASSERT_EQ(expected.size(), 2600u);
+    for (int pass = 0; pass < 2; ++pass) {
+        isr_ptr ends = isrpf_word(index, " - ENDDOC - ");
+        EXPECT_EQ(ends->text, " - ENDDOC - ");
+        EXPECT_EQ(drain(*ends), expected);
+        isr_close(std::move(ends));
+        EXPECT_TRUE(index->document_ends);
+    }
+}
+
 TEST_F(ReadersTest, WordListsAndCounts) {
     isr_ptr list = isrpf_wordlist(index_->index(), "oft");
     ASSERT_FALSE(list->at_end());
