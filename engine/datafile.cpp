@@ -1,5 +1,6 @@
 #include "datafile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,9 @@ void wx7_record_reader_close(wx7_record_reader* r) {
 
 namespace {
 
+// Bytes a lookup reads at a record's start.
+constexpr std::size_t kRecordRead = 512;
+
 [[noreturn]] void broken(const wx7_data_slot& slot, int file) { WX7_ABORT(WX7_E_INTERNAL, slot.path[file].c_str()); }
 
 // The used data slot holding global checkpoint g, and g's index inside it.
@@ -238,13 +242,14 @@ int wx7_doc_lookup(wx7_index* index, std::uint32_t location, wx7_doc_info* info,
         first = static_cast<std::uint32_t>(next_first);
         step_index++;
     }
-    // The record itself must agree with the walk.
+    // The record itself must agree with the walk. One read takes its header
+    // and the start of its data, all of it for most records.
     wx7_xstream* records = slot->stream[0].get();
-    unsigned char bytes[WX7_RECORD_HEADER];
-    if (offset >= slot->units || wx7_xseek(records, std::int64_t{offset} * WX7_RECORD_UNIT, SEEK_SET) != 0 ||
-        wx7_xread(records, bytes, sizeof bytes) != sizeof bytes)
-        broken(*slot, 0);
-    const wx7_record_header header = wx7_record_header_decode(bytes);
+    const std::int64_t at = std::int64_t{offset} * WX7_RECORD_UNIT;
+    unsigned char head[kRecordRead];
+    const std::size_t got = offset < slot->units ? wx7_xpread(records, at, head, sizeof head) : 0;
+    if (got < WX7_RECORD_HEADER) broken(*slot, 0);
+    const wx7_record_header header = wx7_record_header_decode(head);
     if (header.date != date || header.first != first) broken(*slot, 0);
     if (location >= next_first) return -1;
     if (dates && (header.date < dates->first || header.date > dates->last)) return -2;
@@ -254,8 +259,12 @@ int wx7_doc_lookup(wx7_index* index, std::uint32_t location, wx7_doc_info* info,
     info->date = header.date;
     info->length = header.length;
     if (opaque && size) {
-        const std::uint32_t take = size < header.length ? size : header.length;
-        if (wx7_xread(records, opaque, take) != take) broken(*slot, 0);
+        const std::size_t take = size < header.length ? size : header.length;
+        const std::size_t ready = std::min(take, got - WX7_RECORD_HEADER);
+        std::memcpy(opaque, head + WX7_RECORD_HEADER, ready);
+        if (ready < take && wx7_xpread(records, at + static_cast<std::int64_t>(WX7_RECORD_HEADER + ready), opaque + ready,
+                                       take - ready) != take - ready)
+            broken(*slot, 0);
     }
     return 0;
 }

@@ -214,6 +214,32 @@ std::size_t wx7_xread(wx7_xstream* s, void* out, std::size_t n) {
     return done;
 }
 
+std::size_t wx7_xpread(wx7_xstream* s, std::int64_t offset, void* out, std::size_t n) {
+    wx7_xfile* f = s->file;
+    auto* dst = static_cast<unsigned char*>(out);
+    if (f->view) {
+        if (offset < 0 || offset >= f->size) return 0;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), f->size - offset));
+        std::memcpy(dst, f->view + offset, take);
+        return take;
+    }
+    if (offset < 0) return 0;
+    const std::int64_t window = s->end - s->base;
+    if (offset >= s->base_offset && offset + static_cast<std::int64_t>(n) <= s->base_offset + window) {
+        std::memcpy(dst, s->base + (offset - s->base_offset), n);
+        return n;
+    }
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(f->fd, dst + done, n - done, offset + static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) s->error = true;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 int wx7_xseek(wx7_xstream* s, std::int64_t offset, int whence) {
     std::int64_t target;
     switch (whence) {

@@ -59,6 +59,11 @@ std::int64_t wx7_xget64low(wx7_xstream* s);
 // Up to n bytes; the number read.
 std::size_t wx7_xread(wx7_xstream* s, void* out, std::size_t n);
 
+// Up to n bytes at `offset`, leaving the stream's position and window as
+// they are: from the mapping or the window when they hold them, otherwise
+// read from the file for this request alone. The number read.
+std::size_t wx7_xpread(wx7_xstream* s, std::int64_t offset, void* out, std::size_t n);
+
 // whence: SEEK_SET, SEEK_CUR, SEEK_END. 0, or -1 (the position is kept).
 int wx7_xseek(wx7_xstream* s, std::int64_t offset, int whence);
 

@@ -3,6 +3,7 @@
 // whether a path still names the file they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,6 +46,31 @@ TEST(FileLayerTest, LargeReadsAgreeWithTheFile) {
         // Reading on continues right after.
         const int next = wx7_xgetc(s.get());
         EXPECT_EQ(next, start + n < content.size() ? static_cast<unsigned char>(content[start + n]) : -1);
+    }
+}
+
+TEST(FileLayerTest, PositionedReadsLeaveTheStreamWhereItWas) {
+    testsupport::TempHome home;
+    const std::string content = pattern(600000);
+    testsupport::write_file(home.path("big"), content);
+    testsupport::write_file(home.path("small"), content.substr(0, 1000));
+    for (const char* name : {"big", "small"}) {
+        wx7_xstream_ptr s(wx7_xfopen(home.path(name), "rb"));
+        ASSERT_TRUE(s);
+        const std::size_t size = name[0] == 'b' ? content.size() : 1000;
+        ASSERT_EQ(wx7_xseek(s.get(), 100, SEEK_SET), 0);
+        ASSERT_EQ(wx7_xgetc(s.get()), static_cast<unsigned char>(content[100]));
+        // Inside the window, outside it, across the end, past the end.
+        const std::int64_t offsets[] = {200, 300000, static_cast<std::int64_t>(size) - 10, static_cast<std::int64_t>(size) + 5};
+        for (const std::int64_t at : offsets) {
+            std::vector<char> got(512);
+            const std::size_t n = wx7_xpread(s.get(), at, got.data(), got.size());
+            const std::size_t expected = at >= static_cast<std::int64_t>(size) ? 0 : std::min<std::size_t>(512, size - at);
+            ASSERT_EQ(n, expected) << name << " " << at;
+            EXPECT_EQ(std::string(got.data(), n), content.substr(static_cast<std::size_t>(std::min<std::int64_t>(at, size)), n));
+            EXPECT_EQ(wx7_xtell(s.get()), 101);
+        }
+        EXPECT_EQ(wx7_xgetc(s.get()), static_cast<unsigned char>(content[101]));
     }
 }
 
