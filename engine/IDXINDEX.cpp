@@ -97,14 +97,16 @@ void first_word_step(IdxState* s, IDXWORDITEMSTRUCT* item, std::size_t length, w
 }
 
 // The word step over the items of one call, each at its own location from
-// `location` on. The items of a group are hashed first, so that their table
-// slots, and then their entries, are fetched ahead of use.
+// `location` on. The table lookups miss the cache more often than not, so
+// the items of a group are first hashed with their table slots fetched,
+// then their entries are fetched through the slots, all ahead of use.
 void add_items(IdxState* s, IDXWORDITEMSTRUCT* items, std::uint32_t count, std::uint32_t location) {
-    constexpr std::uint32_t kGroup = 32;
-    constexpr std::uint32_t kAhead = 8;  // entries fetched this many items ahead
+    constexpr std::uint32_t kGroup = 128;  // the most an indexer passes in one call
+    constexpr std::uint32_t kAhead = 4;    // location arrays fetched this many items ahead
     wx7_doclist* list = s->doclist;
     std::size_t lengths[kGroup];
     wx7_word_hashes hashes[kGroup];
+    const wx7_word_entry* ahead[kGroup];  // the entry each item's slot names (a guess: fetching only)
     for (std::uint32_t start = 0; start < count; start += kGroup) {
         const std::uint32_t n = std::min(kGroup, count - start);
         IDXWORDITEMSTRUCT* group = items + start;
@@ -112,8 +114,9 @@ void add_items(IdxState* s, IDXWORDITEMSTRUCT* items, std::uint32_t count, std::
             hashes[i] = wx7_text_hash(group[i].text, sizeof group[i].text, &lengths[i]);
             wx7_doclist_prefetch_slot(list, hashes[i].full);
         }
+        for (std::uint32_t i = 0; i < n; ++i) ahead[i] = wx7_doclist_prefetch_entry(list, hashes[i].full);
         for (std::uint32_t i = 0; i < n; ++i, ++location) {
-            if (i + kAhead < n) wx7_doclist_prefetch_entry(list, hashes[i + kAhead].full);
+            if (i + kAhead < n && ahead[i + kAhead]) wx7_doclist_prefetch_tail(ahead[i + kAhead]);
             IDXWORDITEMSTRUCT* item = &group[i];
             const std::size_t length = lengths[i];
             // A text that does not begin with a word character adds nothing.

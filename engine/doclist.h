@@ -111,14 +111,18 @@ void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::uint32_t 
 // The entry of a word of a known full hash, or null.
 wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash);
 
-// Fetches the table slot of a hash, and the entry it names, ahead of use.
+// Fetching ahead of use: the table slot of a hash; the entry that slot
+// names (returned: most often the word's own); the end of an entry's
+// location array, where the next location goes.
 inline void wx7_doclist_prefetch_slot(const wx7_doclist* list, std::uint32_t hash) {
     __builtin_prefetch(&list->table[hash & (list->table_size - 1)]);
 }
-inline void wx7_doclist_prefetch_entry(const wx7_doclist* list, std::uint32_t hash) {
-    if (const std::uint64_t slot = list->table[hash & (list->table_size - 1)])
-        __builtin_prefetch(reinterpret_cast<const void*>(slot >> 16));
+inline const wx7_word_entry* wx7_doclist_prefetch_entry(const wx7_doclist* list, std::uint32_t hash) {
+    const auto* e = reinterpret_cast<const wx7_word_entry*>(list->table[hash & (list->table_size - 1)] >> 16);
+    if (e) __builtin_prefetch(e);
+    return e;
 }
+inline void wx7_doclist_prefetch_tail(const wx7_word_entry* e) { __builtin_prefetch(e->locations + e->count); }
 
 // Memory for the list's lifetime (freed with the arena).
 void* wx7_doclist_alloc(wx7_doclist* list, std::size_t size);
