@@ -1,16 +1,24 @@
 // A full indexing run over a generated corpus, timed: the file agent walks
 // it, the conversion worker converts it, the engine stores it.
 //
-//   bench_pipeline [--files N] [--kb SIZE] [--text-only] [--keep DIR]
+//   bench_pipeline [--files N] [--kb SIZE] [--text-only] [--engine] [--keep DIR]
 //
 // The corpus (N files, 20000 by default, in directories of 500; documents
 // of SIZE KB of text on average, 4 by default) is plain text, HTML and PDF in
-// the proportions 70:20:10, or text alone with --text-only. Reports files per second and megabytes of document text per
-// second (elapsed, and per second of CPU of both processes, which work in
-// turn), and the peak resident memory of the indexer and of the worker.
+// the proportions 70:20:10, or text alone with --text-only. Reports files
+// per second and megabytes of document text per second (elapsed, and per
+// second of CPU of both processes, which work in turn), the CPU time of each
+// process, and the peak resident memory of the indexer and of the worker.
+//
+// --engine then feeds the words of the corpus's plain-text files once more,
+// broken as the run breaks them, straight into the Idx calls of a new build
+// index, and reports the CPU time of the word breaking and of the Idx calls
+// alone: the engine's share of a run.
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +30,7 @@
 #include <vector>
 
 #include "INDEX.h"
+#include "ksd_idx.h"
 #include "install_defaults.h"
 #include "sample_pdf.h"
 #include "waiting_owner.h"
@@ -106,12 +115,90 @@ std::uint64_t write_corpus(const std::string& root, int files, std::size_t meanS
     return text;
 }
 
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct EngineShare {
+    std::uint64_t documents = 0;
+    std::uint64_t words = 0;
+    double breaking = 0;  // CPU seconds of NextWord and the word items
+    double engine = 0;    // CPU seconds inside the Idx calls, the final commit included
+};
+
+// Breaks `text` into word items as the run does and hands them on in
+// batches of at most 128; returns the number of words.
+template <class Batch>
+std::uint64_t break_words(const std::string& text, const WORDENUM_VECTORS& words,
+                          std::vector<IDXWORDITEMSTRUCT>& items, Batch&& batch) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = at + text.size();
+    const unsigned char* word;
+    std::uint32_t length;
+    std::uint64_t total = 0;
+    std::uint32_t count = 0;
+    while (words.NextWord(at, static_cast<std::uint32_t>(end - at), &word, &length)) {
+        IDXWORDITEMSTRUCT& item = items[count++];
+        item.length = std::min<std::uint32_t>(length, 99);
+        std::memcpy(item.text, word, item.length);
+        item.text[item.length] = '\0';
+        at = word + length;
+        if (count == items.size()) {
+            batch(count);
+            total += count;
+            count = 0;
+        }
+    }
+    if (count > 0) batch(count);
+    return total + count;
+}
+
+// The body words of every plain-text file of the corpus, handed to a new
+// build index as the run hands them. Every file is broken twice, once
+// alone and once with the Idx calls: the difference is the engine's.
+EngineShare feed_engine(const std::string& corpus, const WORDENUM_VECTORS& words) {
+    EngineShare share;
+    void* index = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    if (!index) return share;
+    // An opaque record without handle and with empty texts.
+    std::vector<unsigned char> opaque(sizeof(KSDOPAQUEDATA) + 5, 0);
+    auto* header = reinterpret_cast<KSDOPAQUEDATA*>(opaque.data());
+    header->titleLength = header->subjectLength = header->authorLength = header->locationLength =
+        header->textLength = 1;
+    std::vector<IDXWORDITEMSTRUCT> items(128);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".txt") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        const double started = thread_cpu_seconds();
+        break_words(text, words, items, [](std::uint32_t) {});
+        const double broken = thread_cpu_seconds();
+        IdxDocumentStart(index, 0, header);
+        share.words += break_words(text, words, items, [&](std::uint32_t count) {
+            IdxDocumentAddWordStream(index, items.data(), count);
+        });
+        IdxDocumentEnd(index);
+        const double fed = thread_cpu_seconds();
+        share.breaking += broken - started;
+        share.engine += (fed - broken) - (broken - started);
+        ++share.documents;
+    }
+    const double closing = thread_cpu_seconds();
+    IdxClose(index);
+    share.engine += thread_cpu_seconds() - closing;
+    return share;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int files = 20000;
     std::size_t meanKb = 4;
     bool textOnly = false;
+    bool engine = false;
     std::string keep;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
@@ -120,10 +207,12 @@ int main(int argc, char** argv) {
             meanKb = static_cast<std::size_t>(std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--text-only") == 0) {
             textOnly = true;
+        } else if (std::strcmp(argv[i], "--engine") == 0) {
+            engine = true;
         } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_pipeline [--files N] [--kb SIZE] [--text-only] [--keep DIR]\n");
+            std::fprintf(stderr, "usage: bench_pipeline [--files N] [--kb SIZE] [--text-only] [--engine] [--keep DIR]\n");
             return 2;
         }
     }
@@ -172,16 +261,28 @@ int main(int argc, char** argv) {
                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
     // Both processes work in turn, so their CPU time adds up to one core's.
-    const double cpuSeconds = cpu(self) - cpu(before) + cpu(children);
+    const double indexerSeconds = cpu(self) - cpu(before);
+    const double cpuSeconds = indexerSeconds + cpu(children);
     std::printf("corpus: %d files (%s), %.1f MB of text\n", files, textOnly ? "text" : "text, HTML, PDF",
                 static_cast<double>(textBytes) / 1e6);
     std::printf("indexed: %u objects, %u words, index %s\n", objects, wordCount, used ? "searchable" : "NOT USED");
-    std::printf("time: %.2f s elapsed, %.2f s of CPU (indexer and worker)\n", seconds, cpuSeconds);
+    std::printf("time: %.2f s elapsed, %.2f s of CPU (indexer %.2f s, worker %.2f s)\n", seconds, cpuSeconds,
+                indexerSeconds, cpu(children));
     std::printf("files per second: %.0f elapsed, %.0f per CPU second\n", objects / seconds, objects / cpuSeconds);
     std::printf("MB of text per second: %.1f elapsed, %.1f per CPU second\n",
                 static_cast<double>(textBytes) / 1e6 / seconds, static_cast<double>(textBytes) / 1e6 / cpuSeconds);
     std::printf("peak memory: indexer %.1f MB, worker %.1f MB\n", self.ru_maxrss / 1024.0,
                 children.ru_maxrss / 1024.0);
+    if (engine) {
+        const EngineShare share = feed_engine(corpus, words);
+        std::printf("engine alone, %llu text files: %llu words; breaking %.2f s of CPU, Idx calls %.2f s of CPU "
+                    "(%.0f words per CPU second)\n",
+                    static_cast<unsigned long long>(share.documents), static_cast<unsigned long long>(share.words),
+                    share.breaking, share.engine, static_cast<double>(share.words) / share.engine);
+        if (textOnly)
+            std::printf("share of the run's CPU: Idx calls %.0f%%, word breaking %.0f%%\n",
+                        100 * share.engine / cpuSeconds, 100 * share.breaking / cpuSeconds);
+    }
     if (keep.empty()) std::filesystem::remove_all(scratch);
     return used && objects == static_cast<std::uint32_t>(files) ? 0 : 1;
 }

@@ -90,16 +90,18 @@ bool looks_like_svg(std::string_view lower) {
 }
 
 // A page names its own parts (document type, html, head, body or title
-// elements) near its start, also after other text or an XML prolog; a saved
-// fragment starts with markup and uses two different common elements.
-// Elements that hide their content (script, style) are no evidence: a text
-// that merely mentions them must not lose what follows.
+// elements) near its start, also after other text; an XML document is a
+// page only when html is its root. A saved fragment starts with markup and
+// uses two different common elements. Elements that hide their content
+// (script, style) are no evidence: a text that merely mentions them must
+// not lose what follows.
 bool looks_like_html(std::string_view lower) {
     if (lower.find("<!doctype html") != std::string_view::npos) return true;
+    std::string_view start = skip_blanks(lower);
+    if (starts_with(start, "<?xml")) return first_element(start) == "html";
     for (std::string_view name : {"html", "head", "body", "title"})
         if (has_element(lower, name)) return true;
-    std::string_view start = skip_blanks(lower);
-    if (!starts_with(start, "<") || starts_with(start, "<?xml")) return false;
+    if (!starts_with(start, "<")) return false;
     int elements = 0;
     for (std::string_view tag : {"<p>", "<p ", "<div", "<br", "<a href", "<table", "<span", "<b>", "<i>", "<ul>",
                                  "<li>", "<h1", "<h2", "<h3", "<pre>", "<img ", "<meta "})
@@ -161,8 +163,10 @@ constexpr std::array<ByteClass, 256> byte_classes = [] {
 // character or, unless the bytes are well-formed UTF-8, undefined in
 // Windows-1252.
 bool looks_like_text(std::string_view head) {
+    // Printable ASCII is ordinary: only the bytes between its runs are looked at.
     std::size_t counts[4] = {};
-    for (unsigned char c : head) ++counts[byte_classes[c]];
+    for (std::size_t i = printable_run(head, 0); i < head.size(); i = printable_run(head, i + 1))
+        ++counts[byte_classes[static_cast<unsigned char>(head[i])]];
     if (counts[nul] > 0) return false;
     std::size_t odd = counts[control] + counts[undefined];
     if (counts[undefined] > 0) {
@@ -188,7 +192,9 @@ bool has_no_text(std::string_view mime) {
 Format identify_text(std::string_view probe, bool unicode) {
     bool mbox;
     if (!unicode && looks_like_email(probe, mbox)) return mbox ? Format::mbox : Format::email;
-    std::string lower = ascii_lower(probe.substr(0, markup_probe));
+    probe = probe.substr(0, markup_probe);
+    if (probe.find('<') == std::string_view::npos) return Format::plain_text;  // no markup at all
+    std::string lower = ascii_lower(probe);
     if (looks_like_svg(lower)) return Format::no_text;
     if (looks_like_html(lower)) return Format::html;
     return Format::plain_text;

@@ -1,7 +1,7 @@
 #include "object_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 
 #include "convkit.h"
 
@@ -15,10 +15,10 @@ constexpr std::size_t first_capacity = 64 * 1024;
 }  // namespace
 
 void ObjectBytes::grow(std::size_t capacity) {
-    // Default-initialised: the bytes are written by the object's reads.
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
+    auto* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+    if (!grown) throw std::bad_alloc();
+    static_cast<void>(data_.release());  // realloc has taken the old block
+    data_.reset(grown);
     capacity_ = capacity;
 }
 

@@ -3,14 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 namespace convkit {
 
 // The bytes of one object, read whole (at most DA_MAX_INPUT). The buffer
-// grows geometrically and is never cleared before a read: a document costs
-// what its own bytes cost, not the size of the largest read.
+// grows geometrically with realloc (large blocks move by remapping, not by
+// copying) and is never cleared before a read: a document costs what its own
+// bytes cost, not the size of the largest read.
 class ObjectBytes {
 public:
     // Reads the object behind `io` (a record that begins with a RIO_HEADER)
@@ -26,7 +28,10 @@ public:
 private:
     void grow(std::size_t capacity);
 
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* data) const { std::free(data); }
+    };
+    std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool truncated_ = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "text_sink.h"
@@ -14,6 +16,23 @@ namespace convkit {
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
+
+// Text is scanned eight bytes at a time while no byte needs a closer look.
+constexpr std::uint64_t each_byte = 0x0101010101010101;
+constexpr std::uint64_t high_bits = 0x8080808080808080;
+
+std::uint64_t eight_bytes(std::string_view text, std::size_t i) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    return word;
+}
+
+// Whether a byte of `word` is below 0x20 or above 0x7E.
+bool has_unprintable(std::uint64_t word) {
+    const std::uint64_t below = (word - each_byte * 0x20) & ~word;
+    const std::uint64_t above = (word + each_byte) | word;
+    return ((below | above) & high_bits) != 0;
+}
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -165,6 +184,10 @@ Encoding sniff_encoding(std::string_view bytes, std::size_t& bom) {
     bom = byte_order_mark(bytes, encoding);
     if (bom) return encoding;
     for (std::size_t i = 0; i < bytes.size();) {
+        if (i + 8 <= bytes.size() && (eight_bytes(bytes, i) & high_bits) == 0) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
@@ -224,7 +247,7 @@ void decode(std::string_view bytes, const Encoding& encoding, TextSink& sink) {
     }
     if (encoding.kind == Encoding::cp1252) {
         for (std::size_t i = 0; i < bytes.size() && !sink.full();) {
-            std::size_t end = TextSink::plain_run(bytes, i);
+            std::size_t end = printable_run(bytes, i);
             sink.put_plain(bytes.substr(i, end - i));
             if ((i = end) < bytes.size()) sink.put(plat::cp1252_to_unicode(static_cast<unsigned char>(bytes[i++])));
         }
@@ -238,6 +261,12 @@ std::string to_utf8(std::string_view bytes, const Encoding& encoding) {
     out.reserve(bytes.size());
     decode_each(bytes, encoding, [&](char32_t c) { append_utf8(out, c); });
     return out;
+}
+
+std::size_t printable_run(std::string_view text, std::size_t i) {
+    while (i + 8 <= text.size() && !has_unprintable(eight_bytes(text, i))) i += 8;
+    while (i < text.size() && ((text[i] >= 0x20 && text[i] < 0x7F) || text[i] == '\t')) ++i;
+    return i;
 }
 
 std::string ascii_lower(std::string_view text) {

@@ -39,6 +39,10 @@ void decode(std::string_view bytes, const Encoding& encoding, TextSink& sink);
 // Decodes bytes into UTF-8 text, for converters that parse markup.
 std::string to_utf8(std::string_view bytes, const Encoding& encoding);
 
+// The end of the run of printable ASCII characters (0x20-0x7E) and tabs in
+// `text` from `i`: such runs need no conversion.
+std::size_t printable_run(std::string_view text, std::size_t i);
+
 // ASCII letters in lower case, other bytes as they are: charset labels, tag
 // names and header names compare without case.
 std::string ascii_lower(std::string_view text);

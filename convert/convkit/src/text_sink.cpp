@@ -47,14 +47,9 @@ void TextSink::put_plain(std::string_view run) {
     full_ = run.size() > room;
 }
 
-std::size_t TextSink::plain_run(std::string_view text, std::size_t i) {
-    while (i < text.size() && ((text[i] >= 0x20 && text[i] < 0x7F) || text[i] == '\t')) ++i;
-    return i;
-}
-
 void TextSink::put_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size() && !full_;) {
-        std::size_t end = plain_run(text, i);
+        std::size_t end = printable_run(text, i);
         put_plain(text.substr(i, end - i));
         if ((i = end) >= text.size()) break;
         char32_t c;

@@ -2,6 +2,7 @@
 // bounded by DA_MAX_TEXT.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,12 +22,13 @@ public:
     // Well-formed UTF-8 (malformed bytes become blanks).
     void put_utf8(std::string_view text);
 
-    // A run of printable ASCII characters and tabs, copied as it is.
+    // A run of printable ASCII characters and tabs (printable_run), copied
+    // as it is.
     void put_plain(std::string_view run);
 
-    // The end of the run of printable ASCII characters and tabs in `text`
-    // from `i`: such runs need no conversion.
-    static std::size_t plain_run(std::string_view text, std::size_t i);
+    // Room for about `bytes` of text, so that a converter that knows its
+    // text's size spares the copies of a growing buffer.
+    void reserve(std::size_t bytes) { text_.reserve(std::min(bytes, limit_)); }
 
     void line_break() { put(U'\n'); }
 

@@ -24,7 +24,15 @@ struct FormatCase {
     const char* name;
     std::string bytes;
     Format format;
+    bool libmagic_only = false;  // only libmagic knows this kind
 };
+
+// UTF-16 little-endian code units of ASCII text, without a byte-order mark.
+std::string utf16le(std::string_view ascii) {
+    std::string out;
+    for (char c : ascii) out += {c, '\0'};
+    return out;
+}
 
 std::vector<FormatCase> cases() {
     std::string docx = fixtures::docx("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
@@ -50,9 +58,31 @@ std::vector<FormatCase> cases() {
         {"odp", fixtures::odf("presentation", ""), Format::odp},
         {"plain_zip", fixtures::zip_of({{"a.txt", std::string("x")}}), Format::zip},
         {"broken_zip", docx.substr(0, docx.size() / 2), Format::broken_zip},
-        {"png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + fixtures::junk(64, 1), Format::no_text},
-        {"gzip", std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03", 10) + fixtures::junk(64, 2), Format::no_text},
+        {"png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + fixtures::junk(64, 1), Format::no_text, true},
+        {"gzip", std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03", 10) + fixtures::junk(64, 2), Format::no_text, true},
         {"junk", fixtures::junk(4096, 3), Format::unknown},
+        // Text whose first bytes are another format's signature stays text.
+        {"text_like_gif", "GIF89a was the picture format of the early web.\nIt had 256 colours.\n", Format::plain_text},
+        {"text_like_bzip2", "BZh is how the name of the file starts.\n", Format::plain_text},
+        {"text_like_netpbm", "P1 results of the race\nfirst: Anna\n", Format::plain_text},
+        {"text_with_end_of_file_mark", "An old text with a DOS end marker at its end.\r\n\x1A", Format::plain_text},
+        // UTF-8 whose bytes Windows-1252 leaves undefined (0x81 of "\xC5\x81").
+        {"utf8_polish", "\xC5\x81\xC4\x85ka \xC5\x81ukasza, \xC5\x81\xC3\xB3" "d\xC5\xBA.\n", Format::plain_text},
+        {"text_with_nul", std::string("some words\0 and more words", 26), Format::unknown},
+        {"utf16_without_bom", utf16le("Hello there, a text in UTF-16.\r\n"), Format::unknown},
+        {"html_without_doctype", "<html><body><p>Plain page</p></body></html>", Format::html},
+        {"html_after_text", "Saved from the web\n<html><head><title>T</title></head><body>x</body></html>\n",
+         Format::html},
+        {"xhtml", "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>x</body></html>\n",
+         Format::html},
+        {"rss_is_plain", "<?xml version=\"1.0\"?>\n<rss><channel><title>News</title></channel></rss>\n",
+         Format::plain_text},
+        {"prose_naming_script", "Put the <script> element last.\nThe page then shows sooner.\n", Format::plain_text},
+        {"svg", "<?xml version=\"1.0\"?>\n<!-- drawn by hand -->\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                "<title>Logo</title></svg>\n",
+         Format::no_text},
+        {"html_with_inline_svg", "<html><body><svg></svg><p>x</p></body></html>", Format::html},
+        {"email_without_date", "Subject: plans\r\nFrom: a@example.com\r\n\r\nSee you.\r\n", Format::email},
     };
 }
 
@@ -64,10 +94,8 @@ TEST(Format, IdentifiesByContent) {
 // Without libmagic's database the own checks still tell the text formats
 // and the containers apart.
 TEST(Format, OwnChecksWorkWithoutLibmagic) {
-    for (const FormatCase& c : cases()) {
-        if (c.format == Format::no_text) continue;  // only libmagic knows pictures
-        EXPECT_EQ(identify(c.bytes, nullptr), c.format) << c.name;
-    }
+    for (const FormatCase& c : cases())
+        EXPECT_EQ(identify(c.bytes, nullptr), c.libmagic_only ? Format::unknown : c.format) << c.name;
 }
 
 }  // namespace

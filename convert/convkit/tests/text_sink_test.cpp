@@ -63,6 +63,34 @@ TEST(TextDecode, SniffsUndeclaredText) {
     EXPECT_EQ(sniff_encoding("\xFE\xFF\0a", bom).kind, Encoding::utf16be);
 }
 
+// The scans look at eight bytes at a time: a byte that ends a run or
+// decides the encoding is found at every place within and across words.
+TEST(TextDecode, ScansFindTheDecidingByteAtEveryPosition) {
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char stop : {'\0', '\x1F', '\x7F', '\x80', '\xFF', '\n'}) {
+                std::string text(length, 'a');
+                text[at] = stop;
+                EXPECT_EQ(printable_run(text, 0), at) << length << " " << at << " " << int(stop);
+                if (at > 0) {
+                    EXPECT_EQ(printable_run(text, 1), at) << length << " " << at;
+                }
+            }
+            std::string tabbed(length, 'a');
+            tabbed[at] = '\t';
+            EXPECT_EQ(printable_run(tabbed, 0), length);
+
+            std::size_t bom;
+            std::string latin(length + 2, 'a');
+            latin[at] = '\xE9';  // e acute in Windows-1252, followed by no continuation byte
+            EXPECT_EQ(sniff_encoding(latin, bom).kind, Encoding::cp1252) << length << " " << at;
+            std::string utf8(length + 2, 'a');
+            utf8.replace(at, 2, "\xC3\xA9");
+            EXPECT_EQ(sniff_encoding(utf8, bom).kind, Encoding::utf8) << length << " " << at;
+        }
+    }
+}
+
 TEST(TextDecode, DecodesNamedCharsets) {
     struct Case {
         const char* label;

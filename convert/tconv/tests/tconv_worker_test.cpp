@@ -2,10 +2,18 @@
 // driven through the channel, converting the test agent's objects.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/named_mutex.h"
@@ -195,6 +203,114 @@ TEST_F(TConvWorkerTest, AFaultWhileConvertingEndsTheWorkerWithoutAnAnswer) {
     channel_->command_event().set();
     ASSERT_TRUE(worker_->wait(20000));
     EXPECT_EQ(channel_->response_event().wait(0), plat::NamedEvent::Wait::timeout);
+}
+
+// The parent of a process, from /proc/<pid>/stat (the field after the
+// parenthesised program name); 0 when the process is gone.
+pid_t parent_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    char state;
+    pid_t parent = 0;
+    std::istringstream(stat.substr(close + 1)) >> state >> parent;
+    return parent;
+}
+
+// Waits (up to 20 s) until `ready` holds a condition.
+template <class Ready>
+bool eventually(Ready&& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A killed indexer leaves no worker behind. This test process adopts the
+// orphaned worker (a child subreaper) to see how it ended.
+class TConvWorkerParentTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+
+    // A test that failed half-way leaves no indexer behind (nor, through
+    // it, a worker).
+    void TearDown() override {
+        if (indexer_ && indexer_->running()) {
+            indexer_->kill();
+            indexer_->wait(plat::INFINITE);
+        }
+    }
+
+    // Starts the stand-in indexer with `args` after its ready file; returns
+    // the worker it started, once it is ready.
+    pid_t StartIndexer(const std::vector<std::string>& args) {
+        const std::string ready = home_.path("ready");
+        std::vector<std::string> all = {ready};
+        all.insert(all.end(), args.begin(), args.end());
+        indexer_ = plat::spawn_program(TCONV_PARENT_HELPER, all);
+        if (!indexer_ || !eventually([&] { return std::filesystem::exists(ready); })) return 0;
+        for (const plat::ProcessEntry& entry : plat::list_processes())
+            if (std::filesystem::path(entry.program).filename() == "ksd_tconv" &&
+                parent_of(entry.pid) == indexer_->pid())
+                return entry.pid;
+        return 0;
+    }
+
+    // Kills the indexer; the status of the worker's end, or nothing when it
+    // did not end.
+    std::optional<int> KillIndexer(pid_t worker) {
+        indexer_->kill();
+        indexer_->wait(plat::INFINITE);
+        int status = 0;
+        if (eventually([&] { return waitpid(worker, &status, WNOHANG) == worker; })) return status;
+        ::kill(worker, SIGKILL);
+        waitpid(worker, &status, 0);
+        return std::nullopt;
+    }
+
+    testsupport::TempHome home_;
+    std::unique_ptr<plat::Process> indexer_;
+};
+
+TEST_F(TConvWorkerParentTest, AWaitingWorkerEndsCleanlyWhenItsIndexerIsKilled) {
+    const pid_t worker = StartIndexer({});
+    ASSERT_NE(worker, 0);
+    const std::optional<int> status = KillIndexer(worker);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status)) << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(TConvWorkerParentTest, AWorkerStuckInAConversionEndsWhenItsIndexerIsKilled) {
+    const std::string objects = home_.path("objects");
+    std::filesystem::create_directories(objects);
+    pipeline_test::RegisterTestAgent(objects, kType);
+    const std::string object = objects + "/hang.txt";
+    testsupport::write_file(object, "#hang\ntext\n");
+    const pid_t worker = StartIndexer({std::to_string(kType), object});
+    ASSERT_NE(worker, 0);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(home_.home() + "/hanging"); }));
+    EXPECT_TRUE(KillIndexer(worker));
+}
+
+// The indexer may die before the worker has asked to follow it; the worker
+// then finds another parent than the one named and ends without serving.
+TEST(TConvWorkerStartTest, AWorkerWhoseParentIsNotTheNamedIndexerEndsAtOnce) {
+    testsupport::TempHome home;
+    auto channel = TConvChannel::open();
+    ASSERT_TRUE(channel);
+    const std::vector<std::string> environment = {std::string(TCONV_PARENT_ENV) + "=1"};
+    auto worker = plat::spawn_program("ksd_tconv", {}, nullptr, &environment);
+    ASSERT_TRUE(worker);
+    int code = -1;
+    const bool ended = worker->wait(20000, &code);
+    if (!ended) worker->kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

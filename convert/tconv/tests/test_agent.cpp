@@ -5,7 +5,8 @@
 //   #handle <bytes>    the object handle's data is padded to this size
 //   #noopen            openObject fails
 //   #crash             the process faults when the attributes are read
-//   #hang              the attribute read never returns
+//   #hang              the attribute read never returns (it first creates the
+//                      file "hanging" in the data home, for the tests to see)
 // The object's bytes are what follows the header lines.
 #include <dirent.h>
 #include <signal.h>
@@ -169,7 +170,10 @@ std::int32_t read_attributes(OBJHANDLE handle, std::int32_t* date, unsigned char
     Object* object = live_object(handle);
     if (!object) return AGENT_BAD_HANDLE;
     if (object->parsed.crash) raise(SIGSEGV);
-    while (object->parsed.hang) pause();
+    if (object->parsed.hang) {
+        if (const char* home = std::getenv("ORVANE_HOME")) std::ofstream(std::string(home) + "/hanging");
+        for (;;) pause();
+    }
     const auto& attributes = object->parsed.attributes;
     std::size_t bytes = 2 * sizeof(char*) * attributes.size();
     for (const auto& [name, value] : attributes) bytes += name.size() + value.size() + 2;
