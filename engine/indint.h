@@ -45,18 +45,27 @@ inline constexpr std::int64_t WX7_NUM_BROKEN = -2;  // cut short, or more than 3
 // Decodes one number from a read stream.
 std::int64_t wx7_num_read_slow(wx7_xstream* s, int first);
 
+// A number of one or two bytes at p (both readable): its length, with its
+// value in *v; 0 when the number is longer.
+inline int wx7_num_short(const unsigned char* p, std::uint32_t* v) {
+    const unsigned first = p[0];
+    if ((first & 1) == 0) {
+        *v = first >> 1;
+        return 1;
+    }
+    const unsigned second = p[1];
+    if ((second & 0x80) != 0) return 0;
+    *v = (first >> 1) | second << 7;
+    return 2;
+}
+
 inline std::int64_t wx7_num_read(wx7_xstream* s) {
     // One- and two-byte numbers straight from the window.
+    std::uint32_t v;
     if (s->end - s->cur >= 2) {
-        const unsigned first = s->cur[0];
-        if ((first & 1) == 0) {
-            s->cur++;
-            return first >> 1;
-        }
-        const unsigned second = s->cur[1];
-        if ((second & 0x80) == 0) {
-            s->cur += 2;
-            return (first >> 1) | second << 7;
+        if (const int n = wx7_num_short(s->cur, &v)) {
+            s->cur += n;
+            return v;
         }
     }
     int first = wx7_xgetc(s);

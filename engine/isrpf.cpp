@@ -37,7 +37,7 @@ bool enter(wx7_word_reader* file, subisrf_cursor& samples, std::string_view from
     return false;
 }
 
-class word_reader : public wx7_isr {
+class word_reader final : public wx7_isr {
 public:
     word_reader(const wx7_slot& slot, const std::vector<wx7_locmap_entry>* map)
         : file_(wx7_word_reader_open(duplicate(slot, kPostings))),
@@ -147,36 +147,56 @@ private:
     subisrf_cursor samples_;
 };
 
-// Segments of ascending, disjoint ranges read one after the other; the
-// previous location carries over from one segment to the next.
-class chain_reader : public wx7_isr {
+// A word's readers of several tiers, holding ascending, disjoint ranges,
+// read one after the other; the previous location carries over from one
+// to the next.
+class chain_reader final : public wx7_isr {
 public:
-    chain_reader(std::string_view text, std::vector<isr_ptr> segments) : segments_(std::move(segments)) {
+    chain_reader(std::string_view text, std::vector<std::unique_ptr<word_reader>> segments)
+        : segments_(std::move(segments)) {
         isr_set_text(*this, text);
         settle();
     }
 
-    int close_inputs() override { return isr_close_all(segments_); }
+    int close_inputs() override {
+        int rc = 0;
+        for (auto& segment : segments_)
+            if (isr_close(std::move(segment)) < 0) rc = -1;
+        return rc;
+    }
 
     int skip_to(std::uint32_t target, std::uint32_t limit) override {
         if (at_end() || loc >= target) return 1;
-        int rc = 1;
         while (at_ < segments_.size()) {
-            rc = segments_[at_]->skip_to(target, limit);
-            if (!segments_[at_]->at_end()) break;
+            word_reader& segment = *segments_[at_];
+            segment.skip_to(target, limit);
+            if (!segment.at_end()) {
+                loc = segment.loc;
+                return 1;
+            }
             leave();
         }
-        settle();
-        return rc;
+        set_end();
+        return 1;
     }
 
     void next() override {
         if (at_end()) return;
-        segments_[at_]->next();
-        settle();
+        word_reader& segment = *segments_[at_];
+        segment.next();
+        if (segment.at_end()) {
+            leave();
+            settle();
+        } else {
+            loc = segment.loc;
+        }
     }
 
-    std::uint32_t prev_location() override { return prev; }
+    // Worked out when asked: most moves of a word never need it.
+    std::uint32_t prev_location() override {
+        if (at_ == segments_.size()) return passed_;
+        return std::max(passed_, segments_[at_]->prev_location());
+    }
 
 private:
     // Passes an exhausted segment; its last location may be the previous one.
@@ -188,18 +208,25 @@ private:
     void settle() {
         while (at_ < segments_.size() && segments_[at_]->at_end()) leave();
         if (at_ == segments_.size()) {
-            prev = passed_;
             set_end();
-            return;
+        } else {
+            loc = segments_[at_]->loc;
         }
-        prev = std::max(passed_, segments_[at_]->prev_location());
-        loc = segments_[at_]->loc;
     }
 
-    std::vector<isr_ptr> segments_;
+    std::vector<std::unique_ptr<word_reader>> segments_;
     std::size_t at_ = 0;
     std::uint32_t passed_ = 0;  // the largest previous location of the segments passed
 };
+
+// A word's reader over one slot; null when the slot lacks the word.
+std::unique_ptr<word_reader> open_word(const wx7_slot& slot, std::string_view word,
+                                       const std::vector<wx7_locmap_entry>* map) {
+    auto r = std::make_unique<word_reader>(slot, map);
+    if (r->open(word)) return r;
+    isr_close_checked(std::move(r));
+    return nullptr;
+}
 
 bool is_marker_prefix(std::string_view prefix) {
     for (std::string_view m : {WX7_ENDDOC, WX7_BEGBIG, WX7_BIGEND, WX7_DELETED})
@@ -210,12 +237,7 @@ bool is_marker_prefix(std::string_view prefix) {
 }  // namespace
 
 isr_ptr isrpf_open(const wx7_slot& slot, std::string_view word, const std::vector<wx7_locmap_entry>* map) {
-    auto r = std::make_unique<word_reader>(slot, map);
-    if (!r->open(word)) {
-        isr_close_checked(std::move(r));
-        return nullptr;
-    }
-    return r;
+    return open_word(slot, word, map);
 }
 
 isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from) {
@@ -230,10 +252,10 @@ namespace {
 isr_ptr tiers_of(wx7_index* index, std::string_view word) {
     const int bucket = wx7_word_bucket(word, index->buckets);
     const std::vector<wx7_locmap_entry>* map = index->locmap_used ? &index->map : nullptr;
-    std::vector<isr_ptr> tiers;
+    std::vector<std::unique_ptr<word_reader>> tiers;
     for (int t = 0; t < index->tiers_in_use; ++t) {
         const wx7_slot& slot = index->tiers[static_cast<std::size_t>(t)].bucket(bucket);
-        if (isr_ptr r = isrpf_open(slot, word, slot.locmap ? map : nullptr)) tiers.push_back(std::move(r));
+        if (auto r = open_word(slot, word, slot.locmap ? map : nullptr)) tiers.push_back(std::move(r));
     }
     // Every flush puts newer documents on top and merges join neighbouring
     // tiers, so the tiers hold ascending, disjoint ranges of locations: read

@@ -252,27 +252,51 @@ int wx7_word_reader_close(wx7_word_reader* r) {
 
 int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t* before) {
     wx7_xstream* in = r->stream;
+    // Past 32 bits only in a broken list: that is at or past any target.
     std::uint64_t value = r->value;
-    std::uint32_t last = r->value;
-    int found = 0;
-    while (r->in_list) {
-        const std::int64_t diff = wx7_num_read(in);
-        if (diff <= 0) {
+    std::uint64_t last = value;
+    bool found = false;
+    while (r->in_list && !found) {
+        // Short differences straight from the window; others, and those at
+        // the window's end, through the stream.
+        const unsigned char* p = in->cur;
+        const unsigned char* const end = in->end;
+        bool ended = false;
+        while (end - p >= 2) {
+            std::uint32_t diff;
+            const int n = wx7_num_short(p, &diff);
+            if (n == 0) break;
+            p += n;
+            if (diff == 0) {
+                ended = true;
+                break;
+            }
+            last = value;
+            value += diff;
+            if (value >= target) {
+                found = true;
+                break;
+            }
+        }
+        in->cur = p;
+        if (found) break;
+        std::int64_t diff = 0;
+        if (!ended) {
+            diff = wx7_num_read(in);
             if (diff < 0) broken(r);
+        }
+        if (diff == 0) {
             r->in_list = false;
             break;
         }
-        last = static_cast<std::uint32_t>(value);
+        last = value;
         value += static_cast<std::uint64_t>(diff);
-        if (value > 0xFFFFFFFFu) broken(r);
-        if (value >= target) {
-            found = 1;
-            break;
-        }
+        found = value >= target;
     }
+    if (value > 0xFFFFFFFFu) broken(r);
     r->value = static_cast<std::uint32_t>(value);
-    *before = found ? last : r->value;
-    return found;
+    *before = static_cast<std::uint32_t>(found ? last : value);
+    return found ? 1 : 0;
 }
 
 int wx7_word_reader_next(wx7_word_reader* r) {
