@@ -41,7 +41,7 @@ public:
         }
         add_derived_constraints();
         add_large_document_bounds();
-        for (std::size_t c = 0; c < constraints_.size(); ++c) members_[constraints_[c].i].out.push_back(c);
+        for (const isrand_constraint& c : constraints_) members_[c.i].out.push_back(c);
         for (member& m : members_) m.overshoot = m.reader->at_end() ? 0 : m.reader->loc;
         isr_set_text(*this, members_[driver_].reader->text);
         loc = 0;
@@ -99,7 +99,7 @@ public:
 private:
     struct member {
         isr_ptr reader;
-        std::vector<std::size_t> out;  // constraints with this reader as i
+        std::vector<isrand_constraint> out;  // the constraints with this reader as i
         std::uint64_t demand_cur = 0;
         std::uint64_t demand_prev = 0;
         std::uint32_t overshoot = 0;
@@ -138,8 +138,7 @@ private:
         const member& mi = members_[k];
         const std::int64_t current = position(mi, false);
         std::int64_t previous = -2;  // read once, when a constraint needs it
-        for (std::size_t ci : mi.out) {
-            const isrand_constraint& c = constraints_[ci];
+        for (const isrand_constraint& c : mi.out) {
             if (c.i_prev && previous == -2) previous = position(mi, true);
             const std::int64_t pi = c.i_prev ? previous : current;
             if (pi < 0) continue;  // i is exhausted: the constraint holds
