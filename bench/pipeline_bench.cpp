@@ -256,18 +256,21 @@ int main(int argc, char** argv) {
     rusage children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
-    auto cpu = [](const rusage& usage) {
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    auto seconds_of = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     // Both processes work in turn, so their CPU time adds up to one core's.
-    const double indexerSeconds = cpu(self) - cpu(before);
-    const double cpuSeconds = indexerSeconds + cpu(children);
+    const double indexerUser = seconds_of(self.ru_utime) - seconds_of(before.ru_utime);
+    const double indexerSystem = seconds_of(self.ru_stime) - seconds_of(before.ru_stime);
+    const double workerUser = seconds_of(children.ru_utime);
+    const double workerSystem = seconds_of(children.ru_stime);
+    const double cpuSeconds = indexerUser + indexerSystem + workerUser + workerSystem;
     std::printf("corpus: %d files (%s), %.1f MB of text\n", files, textOnly ? "text" : "text, HTML, PDF",
                 static_cast<double>(textBytes) / 1e6);
     std::printf("indexed: %u objects, %u words, index %s\n", objects, wordCount, used ? "searchable" : "NOT USED");
-    std::printf("time: %.2f s elapsed, %.2f s of CPU (indexer %.2f s, worker %.2f s)\n", seconds, cpuSeconds,
-                indexerSeconds, cpu(children));
+    std::printf("time: %.2f s elapsed, %.2f s of CPU (indexer %.2f s user + %.2f s system, worker %.2f s user + "
+                "%.2f s system)\n",
+                seconds, cpuSeconds, indexerUser, indexerSystem, workerUser, workerSystem);
     std::printf("files per second: %.0f elapsed, %.0f per CPU second\n", objects / seconds, objects / cpuSeconds);
     std::printf("MB of text per second: %.1f elapsed, %.1f per CPU second\n",
                 static_cast<double>(textBytes) / 1e6 / seconds, static_cast<double>(textBytes) / 1e6 / cpuSeconds);
