@@ -9,10 +9,14 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <linux/futex.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -94,9 +98,8 @@ SharedMemory::~SharedMemory() {
 
 struct NamedEvent::Shared {
     std::uint32_t state;  // 0 new, 1 being set up, 2 ready
-    std::uint32_t signaled;
+    std::uint32_t signaled;  // also the futex word waiters sleep on
     pthread_mutex_t mutex;
-    pthread_cond_t condition;
 };
 
 namespace {
@@ -105,7 +108,7 @@ constexpr std::uint32_t event_new = 0;
 constexpr std::uint32_t event_setting_up = 1;
 constexpr std::uint32_t event_ready = 2;
 
-// The first user sets up the mutex and condition; the others wait for that.
+// The first user sets up the mutex; the others wait for that.
 bool set_up(NamedEvent::Shared& shared) {
     std::atomic_ref<std::uint32_t> state(shared.state);
     std::uint32_t expected = event_new;
@@ -116,12 +119,6 @@ bool set_up(NamedEvent::Shared& shared) {
         pthread_mutexattr_setrobust(&mutex_attributes, PTHREAD_MUTEX_ROBUST);
         pthread_mutex_init(&shared.mutex, &mutex_attributes);
         pthread_mutexattr_destroy(&mutex_attributes);
-        pthread_condattr_t condition_attributes;
-        pthread_condattr_init(&condition_attributes);
-        pthread_condattr_setpshared(&condition_attributes, PTHREAD_PROCESS_SHARED);
-        pthread_condattr_setclock(&condition_attributes, CLOCK_MONOTONIC);
-        pthread_cond_init(&shared.condition, &condition_attributes);
-        pthread_condattr_destroy(&condition_attributes);
         shared.signaled = 0;
         state.store(event_ready, std::memory_order_release);
         return true;
@@ -137,17 +134,6 @@ bool take(pthread_mutex_t* mutex) {
     int result = pthread_mutex_lock(mutex);
     if (result == EOWNERDEAD) result = pthread_mutex_consistent(mutex);
     return result == 0;
-}
-
-struct timespec monotonic_after(std::chrono::nanoseconds span) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::int64_t total = static_cast<std::int64_t>(now.tv_nsec) + span.count();
-    return {now.tv_sec + static_cast<time_t>(total / 1000000000), static_cast<long>(total % 1000000000)};
-}
-
-bool before(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 }  // namespace
@@ -166,21 +152,24 @@ NamedEvent::NamedEvent(std::unique_ptr<SharedMemory> memory) : memory_(std::move
 
 NamedEvent::~NamedEvent() = default;
 
+// Waiters sleep on the flag word itself with a futex: the kernel keeps no
+// state for a sleeper, so a process killed while waiting leaves nothing
+// behind that could block the next set() (a process-shared condition
+// variable can be left waiting for a dead waiter's acknowledgement).
 bool NamedEvent::set() {
     Shared& shared = *static_cast<Shared*>(memory_->data());
     if (!take(&shared.mutex)) return false;
-    shared.signaled = 1;
-    // Every waiter wakes and exactly one of them consumes the signal; the
-    // others wait on. This also survives waiters that died inside the wait.
-    pthread_cond_broadcast(&shared.condition);
+    std::atomic_ref<std::uint32_t>(shared.signaled).store(1);
     pthread_mutex_unlock(&shared.mutex);
+    // Every sleeper wakes and exactly one of them consumes the signal.
+    syscall(SYS_futex, &shared.signaled, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
     return true;
 }
 
 bool NamedEvent::reset() {
     Shared& shared = *static_cast<Shared*>(memory_->data());
     if (!take(&shared.mutex)) return false;
-    shared.signaled = 0;
+    std::atomic_ref<std::uint32_t>(shared.signaled).store(0);
     pthread_mutex_unlock(&shared.mutex);
     return true;
 }
@@ -188,27 +177,27 @@ bool NamedEvent::reset() {
 NamedEvent::Wait NamedEvent::wait(std::uint32_t timeout_ms) {
     Shared& shared = *static_cast<Shared*>(memory_->data());
     bool unlimited = timeout_ms == INFINITE;
-    struct timespec deadline = monotonic_after(std::chrono::milliseconds(unlimited ? 0 : timeout_ms));
-    if (!take(&shared.mutex)) return Wait::failed;
-    while (!shared.signaled) {
-        // Waits in slices so that a wake-up lost with a dead process costs
-        // at most one slice.
-        struct timespec until = monotonic_after(std::chrono::milliseconds(200));
-        if (!unlimited && before(deadline, until)) until = deadline;
-        int result = pthread_cond_timedwait(&shared.condition, &shared.mutex, &until);
-        if (result == EOWNERDEAD) result = pthread_mutex_consistent(&shared.mutex);
-        if (result != 0 && result != ETIMEDOUT) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeout_ms);
+    for (;;) {
+        if (!take(&shared.mutex)) return Wait::failed;
+        std::atomic_ref<std::uint32_t> signaled(shared.signaled);
+        if (signaled.load()) {
+            signaled.store(0);
             pthread_mutex_unlock(&shared.mutex);
-            return Wait::failed;
+            return Wait::signaled;
         }
-        if (!shared.signaled && !unlimited && !before(monotonic_after({}), deadline)) {
-            pthread_mutex_unlock(&shared.mutex);
-            return Wait::timeout;
+        pthread_mutex_unlock(&shared.mutex);
+        // Sleeps in slices of at most 200 ms while the flag is clear.
+        auto slice = std::chrono::nanoseconds(std::chrono::milliseconds(200));
+        if (!unlimited) {
+            auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::nanoseconds::zero()) return Wait::timeout;
+            slice = std::min<std::chrono::nanoseconds>(slice, left);
         }
+        struct timespec relative = {static_cast<time_t>(slice.count() / 1000000000),
+                                    static_cast<long>(slice.count() % 1000000000)};
+        syscall(SYS_futex, &shared.signaled, FUTEX_WAIT, 0, &relative, nullptr, 0);
     }
-    shared.signaled = 0;
-    pthread_mutex_unlock(&shared.mutex);
-    return Wait::signaled;
 }
 
 }  // namespace plat
