@@ -63,7 +63,7 @@ std::int32_t day_to_time(std::uint16_t day) {
     constexpr std::time_t kDay = 86400;
     constexpr std::time_t kNoChange = kDay + 2 * 3600;  // wider than any change of a zone's offset
     const std::time_t utc = static_cast<std::time_t>(day) * kDay;
-    const long offset = utc_offset(utc - utc_offset(utc));
+    const long offset = utc_offset(utc);
     const std::time_t midnight = utc - offset;
     if (utc_offset(midnight) == offset && utc_offset(midnight - kNoChange) == offset &&
         utc_offset(midnight + kNoChange) == offset)

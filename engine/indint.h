@@ -45,8 +45,8 @@ inline constexpr std::int64_t WX7_NUM_BROKEN = -2;  // cut short, or more than 3
 // Decodes one number from a read stream.
 std::int64_t wx7_num_read_slow(wx7_xstream* s, int first);
 
-// A number of one or two bytes at p (both readable): its length, with its
-// value in *v; 0 when the number is longer.
+// A number of one to three bytes at p (three readable): its length, with
+// its value in *v; 0 when the number is longer.
 inline int wx7_num_short(const unsigned char* p, std::uint32_t* v) {
     const unsigned first = p[0];
     if ((first & 1) == 0) {
@@ -54,15 +54,20 @@ inline int wx7_num_short(const unsigned char* p, std::uint32_t* v) {
         return 1;
     }
     const unsigned second = p[1];
-    if ((second & 0x80) != 0) return 0;
-    *v = (first >> 1) | second << 7;
-    return 2;
+    if ((second & 0x80) == 0) {
+        *v = (first >> 1) | second << 7;
+        return 2;
+    }
+    const unsigned third = p[2];
+    if ((third & 0x80) != 0) return 0;
+    *v = (first >> 1) | (second & 0x7F) << 7 | third << 14;
+    return 3;
 }
 
 inline std::int64_t wx7_num_read(wx7_xstream* s) {
-    // One- and two-byte numbers straight from the window.
+    // Numbers of up to three bytes straight from the window.
     std::uint32_t v;
-    if (s->end - s->cur >= 2) {
+    if (s->end - s->cur >= 3) {
         if (const int n = wx7_num_short(s->cur, &v)) {
             s->cur += n;
             return v;

@@ -226,6 +226,8 @@ private:
             if (c.j == markers_.enddoc && c.d <= 0 && !c.i_prev && !c.j_prev && members_[c.i].required &&
                 c.i != markers_.enddoc && std::find(tied.begin(), tied.end(), c.i) == tied.end())
                 tied.push_back(c.i);
+        // Without a single large document the bounds hold everywhere.
+        const bool any_large = !members_[markers_.begbig].reader->at_end();
         std::vector<isrand_constraint> bounds;
         for (int x : tied) {
             for (int y : tied) {
@@ -233,7 +235,7 @@ private:
                 const bool bounded = std::any_of(constraints_.begin(), constraints_.end(), [&](const auto& c) {
                     return c.i == x && c.j == y && !c.i_prev && !c.j_prev && c.d <= kLargeBound;
                 });
-                if (!bounded) bounds.push_back({x, y, kLargeBound, false, false, false, false, true});
+                if (!bounded) bounds.push_back({x, y, kLargeBound, false, false, false, false, any_large});
             }
         }
         constraints_.insert(constraints_.end(), bounds.begin(), bounds.end());

@@ -262,7 +262,7 @@ int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t
         const unsigned char* p = in->cur;
         const unsigned char* const end = in->end;
         bool ended = false;
-        while (end - p >= 2) {
+        while (end - p >= 3) {
             std::uint32_t diff;
             const int n = wx7_num_short(p, &diff);
             if (n == 0) break;
