@@ -163,20 +163,54 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
     int more = 1;
     const unsigned char* p = in->cur;
     for (;;) {
+        // While a whole number of the longest kind fits in the window and
+        // in the buffer (a number is never written longer than it was read),
+        // numbers of up to three bytes (nearly all) pass in place, their
+        // bytes unchanged: the shortest form is the only one written.
+        const std::ptrdiff_t window = in->end - p - static_cast<std::ptrdiff_t>(WX7_NUM_MAX);
+        const std::ptrdiff_t room = limit - out;
+        const unsigned char* const stop = p + std::max<std::ptrdiff_t>(0, std::min(window, room));
+        while (p < stop) {
+            const unsigned b0 = p[0];
+            std::uint32_t diff;
+            std::size_t n;
+            if ((b0 & 1) == 0) {
+                if (b0 == 0) break;
+                diff = b0 >> 1;
+                n = 1;
+            } else if (const unsigned b1 = p[1]; (b1 & 0x80) == 0) {
+                if (b1 == 0) break;  // not the shortest form: written anew below
+                diff = b0 >> 1 | b1 << 7;
+                n = 2;
+            } else if (const unsigned b2 = p[2]; (b2 & 0x80) == 0 && b2 != 0) {
+                diff = b0 >> 1 | (b1 & 0x7F) << 7 | b2 << 14;
+                n = 3;
+            } else {
+                break;
+            }
+            if (value + diff > bound) break;
+            value += diff;
+            std::memcpy(out, p, 4);  // the buffers have room for a whole number
+            out += n;
+            p += n;
+            last = static_cast<std::uint32_t>(value);
+            ++count;
+            if (--budget <= 0) {
+                postings->used = static_cast<std::size_t>(out - postings->buf);
+                posting_sample(w, last);
+                budget = w->budget;
+            }
+        }
+        // Anything else, one number at a time.
         std::uint64_t diff;
         if (in->end - p >= static_cast<std::ptrdiff_t>(WX7_NUM_MAX)) {
-            // One- and two-byte numbers (nearly all) decoded in place.
-            const unsigned first = p[0];
-            if ((first & 1) == 0) {
-                diff = first >> 1;
-                p += 1;
-            } else if ((p[1] & 0x80) == 0) {
-                diff = first >> 1 | static_cast<unsigned>(p[1]) << 7;
-                p += 2;
-            } else {
+            diff = 0;
+            if (p[0] != 0) {
                 const std::int64_t n = wx7_num_decode(p, in->end);
                 if (n < 0) broken(r);
                 diff = static_cast<std::uint64_t>(n);
+            } else {
+                ++p;
             }
         } else {
             in->cur = p;
@@ -238,7 +272,7 @@ wx7_word_reader* wx7_word_reader_open(wx7_xstream* stream) {
 }
 
 wx7_word_reader* wx7_word_reader_open_path(const std::string& path) {
-    wx7_xstream* s = wx7_xfopen(path, "rb");
+    wx7_xstream* s = wx7_xfopen_sequential(path);
     if (!s) WX7_ABORT(WX7_E_OPEN, path.c_str());
     return wx7_word_reader_open(s);
 }

@@ -79,8 +79,8 @@ struct wx7_word_reader {
 // A reader at the start of the file; takes ownership of the stream.
 wx7_word_reader* wx7_word_reader_open(wx7_xstream* stream);
 
-// Opens a reader on a file: wx7_abort code 2 with the path when it cannot
-// be opened.
+// Opens a reader on a file to walk it from start to end (a sequential
+// stream): wx7_abort code 2 with the path when it cannot be opened.
 wx7_word_reader* wx7_word_reader_open_path(const std::string& path);
 
 // Closes the stream and frees the reader: 0, or -1 when the stream failed to close.

@@ -1,7 +1,6 @@
 #include "merge.h"
 
 #include <algorithm>
-#include <cstring>
 
 struct wx7_merge_reader {
     std::vector<wx7_word_reader*> inputs;   // all, owned
@@ -23,10 +22,12 @@ wx7_merge_reader* wx7_merge_open(std::vector<wx7_word_reader*> inputs) {
 
 namespace {
 
-// Unsigned byte order of two readers' current words.
+// Unsigned byte order of two readers' current words (short words: a loop
+// costs less than a call).
 int compare_words(const wx7_word_reader* a, const wx7_word_reader* b) {
-    const int c = std::memcmp(a->word, b->word, std::min(a->length, b->length));
-    if (c != 0) return c;
+    const std::uint32_t n = std::min(a->length, b->length);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (a->word[i] != b->word[i]) return a->word[i] < b->word[i] ? -1 : 1;
     return a->length < b->length ? -1 : a->length > b->length ? 1 : 0;
 }
 
@@ -46,7 +47,6 @@ int select_word(wx7_merge_reader* m) {
         if (c < 0) m->members.clear();
         if (c <= 0) m->members.push_back(r);
     }
-    m->live = m->members;
     m->any_location = false;
     return 1;
 }
@@ -76,7 +76,11 @@ int wx7_merge_next(wx7_merge_reader* m) {
     return 0;
 }
 
-int wx7_merge_next_word(wx7_merge_reader* m) { return select_word(m) ? wx7_merge_next(m) : 0; }
+int wx7_merge_next_word(wx7_merge_reader* m) {
+    if (!select_word(m)) return 0;
+    m->live = m->members;
+    return wx7_merge_next(m);
+}
 
 std::string_view wx7_merge_word(const wx7_merge_reader* m) { return m->members.front()->text(); }
 
@@ -92,6 +96,13 @@ int wx7_merge_close(wx7_merge_reader* m) {
 
 void wx7_merge_copy(wx7_merge_reader* m, wx7_slot_writer* w) {
     while (select_word(m)) {
+        if (m->members.size() == 1) {
+            wx7_word_reader* r = m->members.front();
+            wx7_slot_writer_start(w, r->text(), r->value);
+            wx7_slot_writer_pipe(w, r, 0xFFFFFFFFu);
+            continue;
+        }
+        m->live = m->members;
         wx7_slot_writer_start(w, m->members.front()->text(), m->live[lowest(m)]->value);
         // Several inputs: the one with the lowest location runs until it
         // passes the lowest of the others (tiers hold disjoint ranges, so

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kChains = 1031;
 constexpr std::size_t kBufferSize = 8192;
+constexpr std::size_t kSequentialBufferSize = 1 << 18;
 constexpr std::int64_t kMapLimitStart = 500000;
 
 }  // namespace
@@ -89,7 +90,7 @@ static int release_file(wx7_xfile* f) {
     return rc;
 }
 
-static wx7_xstream* new_stream(wx7_xfile* f) {
+static wx7_xstream* new_stream(wx7_xfile* f, std::size_t buffer_size) {
     auto* s = new wx7_xstream{};
     s->file = f;
     f->streams++;
@@ -97,7 +98,8 @@ static wx7_xstream* new_stream(wx7_xfile* f) {
         s->base = s->cur = f->view;
         s->end = f->view + f->size;
     } else {
-        s->buffer = new unsigned char[kBufferSize];
+        s->buffer = new unsigned char[buffer_size];
+        s->buffer_size = buffer_size;
         s->base = s->cur = s->end = s->buffer;
     }
     s->base_offset = 0;
@@ -108,12 +110,17 @@ wx7_xstream* wx7_xfopen(const std::string& path, const char* mode) {
     if (path.empty() || !mode || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0))
         return nullptr;
     wx7_xfile* f = open_file(path);
-    return f ? new_stream(f) : nullptr;
+    return f ? new_stream(f, kBufferSize) : nullptr;
+}
+
+wx7_xstream* wx7_xfopen_sequential(const std::string& path) {
+    wx7_xfile* f = path.empty() ? nullptr : open_file(path);
+    return f ? new_stream(f, kSequentialBufferSize) : nullptr;
 }
 
 wx7_xstream* wx7_xdup(wx7_xstream* stream) {
     if (!stream) return nullptr;
-    wx7_xstream* s = new_stream(stream->file);
+    wx7_xstream* s = new_stream(stream->file, stream->buffer ? stream->buffer_size : kBufferSize);
     wx7_xseek(s, wx7_xtell(stream), SEEK_SET);
     return s;
 }
@@ -141,7 +148,7 @@ int wx7_xfill(wx7_xstream* s) {
         return -1;
     }
     ssize_t got;
-    do got = ::pread(f->fd, s->buffer, kBufferSize, pos);
+    do got = ::pread(f->fd, s->buffer, s->buffer_size, pos);
     while (got < 0 && errno == EINTR);
     s->base = s->cur = s->buffer;
     s->base_offset = pos;
@@ -199,7 +206,7 @@ std::size_t wx7_xread(wx7_xstream* s, void* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         std::size_t avail = static_cast<std::size_t>(s->end - s->cur);
-        if (avail == 0 && s->buffer && n - done >= kBufferSize) return done + read_direct(s, dst + done, n - done);
+        if (avail == 0 && s->buffer && n - done >= s->buffer_size) return done + read_direct(s, dst + done, n - done);
         if (avail == 0) {
             int c = wx7_xfill(s);
             if (c < 0) break;

@@ -3,8 +3,9 @@
 // Read streams (wx7_xstream): every reader of index, data and location-map
 // files goes through them. All streams on one path share one file object;
 // a file of at most 500000 bytes is mapped whole and its descriptor closed,
-// larger ones are read through an 8192-byte buffer per stream. Reads past
-// the end return -1 and set the end flag.
+// larger ones are read through an 8192-byte buffer per stream (262144 bytes
+// for a stream that walks its file from start to end). Reads past the end
+// return -1 and set the end flag.
 //
 // Write streams (wx7_wstream): index and data files are written once, in
 // order, through a private buffer; closing flushes and makes the file durable.
@@ -27,6 +28,7 @@ struct wx7_xstream {
     std::int64_t base_offset;   // file offset of `base`
     wx7_xfile* file;
     unsigned char* buffer;      // own buffer; null for a mapped file
+    std::size_t buffer_size;
     bool eof;
     bool error;
 };
@@ -37,6 +39,10 @@ void wx7_init();
 // Opens a read stream; mode must be "r" or "rb". Null when the path is
 // empty, the mode is another, or the file cannot be opened.
 wx7_xstream* wx7_xfopen(const std::string& path, const char* mode);
+
+// A read stream for walking a file from start to end: its larger buffer
+// saves most of the reads of a long file. Null when the file cannot be opened.
+wx7_xstream* wx7_xfopen_sequential(const std::string& path);
 
 // A second, independent stream on the same file; null on failure.
 wx7_xstream* wx7_xdup(wx7_xstream* stream);
