@@ -1,7 +1,8 @@
 // Query latency benchmark: a synthetic index of at least 50 million words
 // (built once and kept in the given directory), then IdxStartSearch, fetching
 // every result and IdxEndSearch, many times per kind of query; reports the
-// median and the 99th percentile.
+// median and the 99th percentile of the wall time, the median of
+// IdxStartSearch alone and the median CPU time of the thread.
 //
 //   bench_query <directory> [words] [kind] [runs]
 //
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +50,14 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The CPU time of this thread: what a search costs whatever else the
+// machine runs.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // One search to its end; false when it failed. *started: the time
@@ -178,20 +188,24 @@ int main(int argc, char** argv) {
             if ((only.empty() || only == k.name) && !list(k.name, k.query, k.ranking)) return 1;
         return 0;
     }
-    std::printf("%-14s %8s %10s %10s %12s  %s\n", "query", "matches", "median ms", "p99 ms", "start median", "text");
+    std::printf("%-14s %8s %10s %10s %12s %10s  %s\n", "query", "matches", "median ms", "p99 ms", "start median",
+                "cpu median", "text");
     for (const auto& k : kinds) {
         if (!only.empty() && only != k.name) continue;
         std::uint32_t found = 0;
-        std::vector<double> ms, starts;
+        std::vector<double> ms, starts, cpu;
         bool ok = true;
         for (int i = 0; i < kWarmUp + runs && ok; ++i) {
             const auto start = Clock::now();
+            const double cpu_start = cpu_ms();
             double started = 0;
             ok = run(k.query, k.ranking, &found, &started);
             const double elapsed = ms_since(start);
+            const double used = cpu_ms() - cpu_start;
             if (i >= kWarmUp) {
                 ms.push_back(elapsed);
                 starts.push_back(started);
+                cpu.push_back(used);
             }
         }
         if (!ok) {
@@ -200,8 +214,10 @@ int main(int argc, char** argv) {
         }
         std::sort(ms.begin(), ms.end());
         std::sort(starts.begin(), starts.end());
-        std::printf("%-14s %8u %10.3f %10.3f %12.3f  %s | %s\n", k.name, found, ms[ms.size() / 2],
-                    ms[ms.size() * 99 / 100], starts[starts.size() / 2], k.query.c_str(), k.ranking.c_str());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%-14s %8u %10.3f %10.3f %12.3f %10.3f  %s | %s\n", k.name, found, ms[ms.size() / 2],
+                    ms[ms.size() * 99 / 100], starts[starts.size() / 2], cpu[cpu.size() / 2], k.query.c_str(),
+                    k.ranking.c_str());
     }
     return 0;
 }
