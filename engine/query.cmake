@@ -44,23 +44,22 @@ if(ORVANE_TESTS)
                              QUERY_RESULTS_LISTING="${CMAKE_CURRENT_LIST_DIR}/tests/query/results_listing.txt")
   target_link_libraries(query_results_test PRIVATE query_test_readers)
 
-  # A second process that swaps the index in while a search runs.
-  add_executable(query_update_helper ${CMAKE_CURRENT_LIST_DIR}/tests/query/update_helper.cpp)
-  set_target_properties(query_update_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                                                       BUILD_RPATH "${ORVANE_APPDIR}")
-  target_link_libraries(query_update_helper PRIVATE ksd_idx)
-  orvane_test(query_lock_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/lock_test.cpp)
-  target_link_libraries(query_lock_test PRIVATE query_test_readers)
-  add_dependencies(query_lock_test query_update_helper)
-
-  # A second process that rebuilds the searchable directory between searches.
-  add_executable(query_build_helper ${CMAKE_CURRENT_LIST_DIR}/tests/query/build_helper.cpp)
-  set_target_properties(query_build_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                                                      BUILD_RPATH "${ORVANE_APPDIR}")
-  target_link_libraries(query_build_helper PRIVATE query_test_documents)
-  orvane_test(query_reuse_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/reuse_test.cpp)
-  target_link_libraries(query_reuse_test PRIVATE query_test_readers)
-  add_dependencies(query_reuse_test query_build_helper)
+  # A test that runs a second process: the helper program is built beside
+  # the tests, before the test.
+  function(query_test_with_helper test source helper helper_source helper_library)
+    set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tests/query)
+    add_executable(${helper} ${dir}/${helper_source})
+    set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                               BUILD_RPATH "${ORVANE_APPDIR}")
+    target_link_libraries(${helper} PRIVATE ${helper_library})
+    orvane_test(${test} ${dir}/${source})
+    target_link_libraries(${test} PRIVATE query_test_readers)
+    add_dependencies(${test} ${helper})
+  endfunction()
+  # A second process swaps the index in while a search runs.
+  query_test_with_helper(query_lock_test lock_test.cpp query_update_helper update_helper.cpp ksd_idx)
+  # A second process rebuilds the searchable directory between searches.
+  query_test_with_helper(query_reuse_test reuse_test.cpp query_build_helper build_helper.cpp query_test_documents)
 
   orvane_test(query_fuzz_regression_test ${CMAKE_CURRENT_LIST_DIR}/tests/query/fuzz_regression_test.cpp
                                          ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_inputs.cpp)
