@@ -49,7 +49,7 @@ constexpr wx7_word_forms kWordAlone{0, 0, {}};
 // unchanged, its ASCII form, and the case-folded forms of both, all at one
 // location, then remembered with the word's entry. `run` is the length of
 // the leading run of word characters (at least 1).
-void first_word_step(IdxState* s, IDXWORDITEMSTRUCT* item, std::size_t length, wx7_word_hashes hashes,
+void first_word_step(IdxState* s, IDXWORDITEMSTRUCT* item, std::size_t length, std::uint32_t hash,
                      wx7_word_entry* entry, std::uint32_t location) {
     wx7_doclist* list = s->doclist;
     std::size_t run = 0;
@@ -64,14 +64,14 @@ void first_word_step(IdxState* s, IDXWORDITEMSTRUCT* item, std::size_t length, w
     if (entry)
         wx7_doclist_add_to(list, entry, location);
     else
-        entry = wx7_doclist_add_hashed(list, word, hashes, location);
+        entry = wx7_doclist_add_hashed(list, word, hash, location);
     wx7_word_forms forms{0, folds ? static_cast<std::uint32_t>(run) : 0, {}};
     char text[sizeof item->text + 1];
     std::memcpy(text, item->text, length);
     text[length] = 0;
     char ascii[kAsciiBuffer];
     auto add_form = [&](std::string_view form) {
-        forms.entries[forms.count++] = wx7_doclist_add_hashed(list, form, wx7_word_hash(form), location);
+        forms.entries[forms.count++] = wx7_doclist_add_hashed(list, form, wx7_doclist_hash(form), location);
     };
     auto add_ascii = [&] {
         if (high && g_tables.to_ascii(text, ascii, sizeof ascii) == 1) add_form(std::string_view(ascii, strnlen(ascii, sizeof ascii)));
@@ -105,23 +105,23 @@ void add_items(IdxState* s, IDXWORDITEMSTRUCT* items, std::uint32_t count, std::
     constexpr std::uint32_t kAhead = 4;    // location arrays fetched this many items ahead
     wx7_doclist* list = s->doclist;
     std::size_t lengths[kGroup];
-    wx7_word_hashes hashes[kGroup];
+    std::uint32_t hashes[kGroup];
     const wx7_word_entry* ahead[kGroup];  // the entry each item's slot names (a guess: fetching only)
     for (std::uint32_t start = 0; start < count; start += kGroup) {
         const std::uint32_t n = std::min(kGroup, count - start);
         IDXWORDITEMSTRUCT* group = items + start;
         for (std::uint32_t i = 0; i < n; ++i) {
-            hashes[i] = wx7_text_hash(group[i].text, sizeof group[i].text, &lengths[i]);
-            wx7_doclist_prefetch_slot(list, hashes[i].full);
+            hashes[i] = wx7_doclist_text_hash(group[i].text, sizeof group[i].text, &lengths[i]);
+            wx7_doclist_prefetch_slot(list, hashes[i]);
         }
-        for (std::uint32_t i = 0; i < n; ++i) ahead[i] = wx7_doclist_prefetch_entry(list, hashes[i].full);
+        for (std::uint32_t i = 0; i < n; ++i) ahead[i] = wx7_doclist_prefetch_entry(list, hashes[i]);
         for (std::uint32_t i = 0; i < n; ++i, ++location) {
             if (i + kAhead < n && ahead[i + kAhead]) wx7_doclist_prefetch_tail(ahead[i + kAhead]);
             IDXWORDITEMSTRUCT* item = &group[i];
             const std::size_t length = lengths[i];
             // A text that does not begin with a word character adds nothing.
             if (length == 0 || !g_tables.word[static_cast<unsigned char>(item->text[0])]) continue;
-            wx7_word_entry* entry = wx7_doclist_find(list, std::string_view(item->text, length), hashes[i].full);
+            wx7_word_entry* entry = wx7_doclist_find(list, std::string_view(item->text, length), hashes[i]);
             if (!entry || !entry->forms) {
                 first_word_step(s, item, length, hashes[i], entry, location);
                 continue;

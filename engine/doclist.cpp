@@ -210,9 +210,9 @@ void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* e, std::uint32_t loca
     e->count++;
 }
 
-wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, wx7_word_hashes h,
+wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, std::uint32_t hash,
                                        std::uint32_t location) {
-    const std::uint32_t i = probe(list, word, h.full);
+    const std::uint32_t i = probe(list, word, hash);
     if (wx7_word_entry* e = slot_entry(list->table[i])) {
         wx7_doclist_add_to(list, e, location);
         return e;
@@ -220,8 +220,8 @@ wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word,
     if (location > list->last_location) list->last_location = location;
     if (word.size() > WX7_MAX_WORD) return nullptr;
     auto* e = static_cast<wx7_word_entry*>(arena_alloc(list, sizeof(wx7_word_entry) + word.size() + 1));
-    e->hash5 = h.hash5;
-    e->hash = h.full;
+    e->hash5 = wx7_hash5(word);
+    e->hash = hash;
     e->length = static_cast<std::uint32_t>(word.size());
     std::memcpy(e->word, word.data(), word.size());
     e->word[word.size()] = 0;
@@ -243,7 +243,7 @@ wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word,
 }
 
 void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location) {
-    wx7_doclist_add_hashed(list, word, wx7_word_hash(word), location);
+    wx7_doclist_add_hashed(list, word, wx7_doclist_hash(word), location);
 }
 
 void wx7_doclist_end(wx7_doclist* list, std::uint16_t date, const unsigned char* opaque, std::uint32_t length) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -39,8 +40,8 @@ struct wx7_word_entry {
     std::uint32_t* locations;  // ascending, unique: `first` until it outgrows it
     std::uint32_t count;
     std::uint32_t capacity;
-    std::uint32_t hash5;
-    std::uint32_t hash;        // full hash: picks the slot
+    std::uint32_t hash5;       // the 5-character hash: picks the word's bucket
+    std::uint32_t hash;        // the table's hash: picks the slot
     std::uint32_t length;
     std::uint32_t last;        // the highest location, kept here to spare a visit to the array
     std::uint32_t first[WX7_INLINE_LOCATIONS];  // most words occur a few times
@@ -77,6 +78,63 @@ struct wx7_doclist {
     std::uint32_t order_capacity;
 };
 
+// The table's hash of a word. The index's own hashes (wordhash.h) take a
+// step per byte; this one takes the word eight bytes at a time (the last
+// ones padded with zeros, which no word holds).
+inline std::uint64_t wx7_doclist_mix(std::uint64_t h, std::uint64_t chunk) {
+    return (h ^ chunk) * 0x9E3779B97F4A7C15ull;
+}
+inline std::uint32_t wx7_doclist_finish(std::uint64_t h, std::size_t length) {
+    h = wx7_doclist_mix(h, length);
+    return static_cast<std::uint32_t>(h >> 32 ^ h);
+}
+
+inline std::uint32_t wx7_doclist_hash(std::string_view word) {
+    std::uint64_t h = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= word.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, word.data() + i, 8);
+        h = wx7_doclist_mix(h, chunk);
+    }
+    if (i < word.size()) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, word.data() + i, word.size() - i);
+        h = wx7_doclist_mix(h, chunk);
+    }
+    return wx7_doclist_finish(h, word.size());
+}
+
+// The same for a text in a buffer of `size` bytes, ending at its first 0
+// byte or at the buffer's end; its length goes to *length. The 0 byte is
+// found eight bytes at a time while a whole eight fit in the buffer.
+inline std::uint32_t wx7_doclist_text_hash(const char* text, std::size_t size, std::size_t* length) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    std::uint64_t h = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, text + i, 8);
+        if (const std::uint64_t zero = (chunk - kOnes) & ~chunk & kHighs) {
+            const auto bytes = static_cast<unsigned>(__builtin_ctzll(zero)) / 8;
+            if (bytes) h = wx7_doclist_mix(h, chunk & (~0ull >> (64 - 8 * bytes)));
+            *length = i + bytes;
+            return wx7_doclist_finish(h, i + bytes);
+        }
+        h = wx7_doclist_mix(h, chunk);
+    }
+    std::size_t n = 0;
+    while (i + n < size && text[i + n]) ++n;
+    if (n) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, text + i, n);
+        h = wx7_doclist_mix(h, chunk);
+    }
+    *length = i + n;
+    return wx7_doclist_finish(h, i + n);
+}
+
 // Slots of a new list's table: room for the words of a flush without growing.
 inline constexpr std::uint32_t WX7_DOCLIST_SLOTS = 1u << 18;
 
@@ -100,15 +158,15 @@ std::uint32_t wx7_doclist_begin(wx7_doclist* list);
 // Adds a word at a location. A new word longer than 128 bytes is dropped.
 void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t location);
 
-// The same for a word of known hashes; returns its entry, or null when the
-// word was dropped.
-wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, wx7_word_hashes hashes,
+// The same for a word of a known table hash; returns its entry, or null
+// when the word was dropped.
+wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, std::uint32_t hash,
                                        std::uint32_t location);
 
 // Adds a location to a word's entry.
 void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::uint32_t location);
 
-// The entry of a word of a known full hash, or null.
+// The entry of a word of a known table hash, or null.
 wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash);
 
 // Fetching ahead of use: the table slot of a hash; the entry that slot

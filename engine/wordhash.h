@@ -40,34 +40,6 @@ inline std::uint32_t wx7_hash_full(std::string_view word, std::uint32_t hash5) {
     return h;
 }
 
-// Both hashes of a word, in one pass.
-struct wx7_word_hashes {
-    std::uint32_t hash5;
-    std::uint32_t full;
-};
-
-inline wx7_word_hashes wx7_word_hash(std::string_view word) {
-    std::uint32_t h = 0, hash5 = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (i == 5) hash5 = h;
-        h = wx7_hash_step(h, static_cast<unsigned char>(word[i]));
-    }
-    return {word.size() < 6 ? h : hash5, h};
-}
-
-// The hashes of a text ending at its first 0 byte or after `limit` bytes,
-// whichever comes first; its length goes to *length.
-inline wx7_word_hashes wx7_text_hash(const char* text, std::size_t limit, std::size_t* length) {
-    std::uint32_t h = 0, hash5 = 0;
-    std::size_t i = 0;
-    for (; i < limit && text[i]; ++i) {
-        if (i == 5) hash5 = h;
-        h = wx7_hash_step(h, static_cast<unsigned char>(text[i]));
-    }
-    *length = i;
-    return {i < 6 ? h : hash5, h};
-}
-
 inline bool wx7_is_marker(std::string_view word) {
     return word == WX7_ENDDOC || word == WX7_BEGBIG || word == WX7_BIGEND || word == WX7_DELETED;
 }
