@@ -34,7 +34,7 @@ enum : std::int32_t {
     TA_LAST_PIECE = 0x1F,              // the piece delivered is the last one
     DA_ERR_NOT_INITIALISED = 0x100,    // DAInit was not called (or DADeInit was)
     DA_ERR_BAD_HANDLE = 0x101,         // not a live document or text handle
-    DA_ERR_BAD_ARGUMENT = 0x102,       // missing pointer, unknown specification type or flags
+    DA_ERR_BAD_ARGUMENT = 0x102,       // missing pointer, unknown input type or flags
     DA_ERR_BAD_OPTION = 0x103,         // unknown option, wrong size or unsupported value
     DA_ERR_READ = 0x104,               // the input object failed to deliver its bytes
     DA_ERR_UNKNOWN_FORMAT = 0x105,     // format not identified and no fallback format set
@@ -44,7 +44,7 @@ enum : std::int32_t {
     DA_ERR_NO_MEMORY = 0x109,
 };
 
-// DAOpenDocument specification types.
+// DAOpenDocument input types.
 inline constexpr std::uint32_t DA_SPEC_REDIRECT = 13;  // spec is the address of a RIO_HEADER-led record
 
 // DASetOption options and values.
