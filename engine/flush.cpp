@@ -25,13 +25,12 @@ struct PendingWord {
 
 std::uint64_t prefix_of(const wx7_word_entry* e) {
     std::uint64_t key = 0;
-    for (std::uint32_t i = 0; i < 8; ++i) key = key << 8 | (i < e->length ? static_cast<unsigned char>(e->word[i]) : 0u);
-    return key;
+    std::memcpy(&key, e->word, std::min<std::uint32_t>(e->length, 8));
+    return __builtin_bswap64(key);
 }
 
-// Bucket, then unsigned byte order of the word, then list order.
-bool word_order(const PendingWord& a, const PendingWord& b) {
-    if (a.bucket != b.bucket) return a.bucket < b.bucket;
+// Inside a bucket: unsigned byte order of the word, then list order.
+inline bool word_order(const PendingWord& a, const PendingWord& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const std::uint32_t n = std::min(a.entry->length, b.entry->length);
     if (n > 8) {
@@ -42,36 +41,20 @@ bool word_order(const PendingWord& a, const PendingWord& b) {
     return a.list < b.list;
 }
 
-// Sorts in word order: a stable radix sort by bucket and prefix (the
-// entries arrive by list), then the few runs that share both are ordered by
-// their full words.
-void sort_words(std::vector<PendingWord>& words) {
-    constexpr int kDigits = 9;  // eight bytes of prefix, then the bucket
-    auto digit = [](const PendingWord& w, int d) -> std::uint32_t {
-        return d < 8 ? static_cast<std::uint32_t>(w.prefix >> (8 * d)) & 0xFF : w.bucket;
-    };
-    std::vector<std::uint32_t> counts(kDigits * 256);
-    for (const PendingWord& w : words)
-        for (int d = 0; d < kDigits; ++d) counts[static_cast<std::size_t>(d) * 256 + digit(w, d)]++;
-    std::vector<PendingWord> other(words.size());
-    for (int d = 0; d < kDigits; ++d) {
-        std::uint32_t* count = &counts[static_cast<std::size_t>(d) * 256];
-        if (count[digit(words.front(), d)] == words.size()) continue;  // one value: nothing moves
-        std::uint32_t at = 0;
-        for (int v = 0; v < 256; ++v) {
-            const std::uint32_t n = count[v];
-            count[v] = at;
-            at += n;
-        }
-        for (const PendingWord& w : words) other[count[digit(w, d)]++] = w;
-        words.swap(other);
-    }
-    for (std::size_t i = 0; i < words.size();) {
-        std::size_t j = i + 1;
-        while (j < words.size() && words[j].prefix == words[i].prefix && words[j].bucket == words[i].bucket) ++j;
-        if (j - i > 1) std::sort(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(j), word_order);
-        i = j;
-    }
+// Sorts by bucket, then in word order: a counting sort by bucket and first
+// byte spreads the words into small groups, each then sorted by comparison.
+void sort_words(std::vector<PendingWord>& words, int buckets) {
+    auto group = [](const PendingWord& w) { return w.bucket << 8 | static_cast<std::uint32_t>(w.prefix >> 56); };
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(buckets) * 256 + 1);
+    for (const PendingWord& w : words) starts[group(w) + 1]++;
+    for (std::size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+    std::vector<PendingWord> sorted(words.size());
+    std::vector<std::uint32_t> at(starts.begin(), starts.end() - 1);
+    for (const PendingWord& w : words) sorted[at[group(w)]++] = w;
+    for (std::size_t g = 0; g + 1 < starts.size(); ++g)
+        if (starts[g + 1] - starts[g] > 1)
+            std::sort(sorted.begin() + starts[g], sorted.begin() + starts[g + 1], word_order);
+    words.swap(sorted);
 }
 
 struct Writer {
@@ -171,7 +154,7 @@ std::uint32_t wx7_flush_write(wx7_index* index) {
             words.push_back({prefix_of(e), static_cast<std::uint32_t>(wx7_word_bucket_hashed(wx7_entry_word(e), e->hash5, buckets)), i, e});
         }
     }
-    if (!words.empty()) sort_words(words);
+    sort_words(words, buckets);
 
     const wx7_tier& top = index->tiers[static_cast<std::size_t>(high)];
     const wx7_tier& fresh = index->tiers[static_cast<std::size_t>(high + 1)];
