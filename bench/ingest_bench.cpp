@@ -4,7 +4,10 @@
 // and reports the engine's throughput, the index size per word and the
 // process's peak memory.
 //
-//   bench_ingest [words]      (default 50000000)
+//   bench_ingest [words [keep]]   (default 50000000 words)
+//
+// With `keep`, the index directory is moved there afterwards, so that the
+// files two builds of the engine write can be compared.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     std::printf("index bytes        %ju (%.2f per word)\n", bytes, static_cast<double>(bytes) / words);
     std::printf("bytes written      %llu (%.1f per index byte)\n", written, static_cast<double>(written) / bytes);
     std::printf("peak memory        %.1f MB\n", usage.ru_maxrss / 1024.0);
+    if (argc > 2) std::filesystem::copy(index_dir, argv[2], std::filesystem::copy_options::recursive);
     std::filesystem::remove_all(root);
     return 0;
 }
