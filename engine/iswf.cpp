@@ -162,6 +162,16 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
     unsigned char* const limit = postings->buf + sizeof postings->buf - WX7_NUM_MAX;
     int more = 1;
     const unsigned char* p = in->cur;
+    // Counts a location just written; a sample when the budget runs out.
+    auto written = [&] {
+        last = static_cast<std::uint32_t>(value);
+        ++count;
+        if (--budget <= 0) {
+            postings->used = static_cast<std::size_t>(out - postings->buf);
+            posting_sample(w, last);
+            budget = w->budget;
+        }
+    };
     for (;;) {
         // While a whole number of the longest kind fits in the window and
         // in the buffer (a number is never written longer than it was read),
@@ -193,13 +203,7 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
             std::memcpy(out, p, 4);  // the buffers have room for a whole number
             out += n;
             p += n;
-            last = static_cast<std::uint32_t>(value);
-            ++count;
-            if (--budget <= 0) {
-                postings->used = static_cast<std::size_t>(out - postings->buf);
-                posting_sample(w, last);
-                budget = w->budget;
-            }
+            written();
         }
         // Anything else, one number at a time.
         std::uint64_t diff;
@@ -235,13 +239,7 @@ int wx7_slot_writer_pipe(wx7_slot_writer* w, wx7_word_reader* r, std::uint32_t b
             out = postings->buf + postings->used;
         }
         out += wx7_num_encode(static_cast<std::uint32_t>(diff), out);
-        last = static_cast<std::uint32_t>(value);
-        ++count;
-        if (--budget <= 0) {
-            postings->used = static_cast<std::size_t>(out - postings->buf);
-            posting_sample(w, last);
-            budget = w->budget;
-        }
+        written();
     }
     in->cur = p;
     r->value = static_cast<std::uint32_t>(value);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -48,16 +47,6 @@ std::uint64_t directory_hash(const std::string& dir, std::string* listing) {
         *listing += line;
     }
     return all.value;
-}
-
-// Local noon of a day number: the same date in every time zone.
-std::int32_t noon_of_day(int day) {
-    std::tm t{};
-    t.tm_year = 70;
-    t.tm_mday = 1 + day;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return static_cast<std::int32_t>(std::mktime(&t));
 }
 
 // A corpus drawn from the raw output of a fixed generator (no library
@@ -127,7 +116,7 @@ void build(Corpus* corpus, int documents) {
         const std::vector<std::string> author = corpus->words(1 + (r >> 8) % 2);
         const std::string text = std::string((r >> 16) % 7 == 0 ? 700 : (r >> 16) % 90, 't');
         const auto record = enginetest::opaque(title[0], "/docs/" + std::to_string(d), 0, "", author[0], text);
-        ASSERT_EQ(IdxDocumentStart(handle, noon_of_day(day), enginetest::as_opaque(record)), 1);
+        ASSERT_EQ(IdxDocumentStart(handle, enginetest::noon_of_day(day), enginetest::as_opaque(record)), 1);
         for (const auto& [name, words] : {std::pair{"Title", title}, std::pair{"author", author}}) {
             auto items = enginetest::items(words);
             const auto n = static_cast<std::uint32_t>(items.size());

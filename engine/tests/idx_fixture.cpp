@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "iswf.h"
@@ -44,6 +45,15 @@ std::vector<unsigned char> opaque(const std::string& title, const std::string& l
 
 const KSDOPAQUEDATA* as_opaque(const std::vector<unsigned char>& record) {
     return reinterpret_cast<const KSDOPAQUEDATA*>(record.data());
+}
+
+std::int32_t noon_of_day(int day) {
+    std::tm t{};
+    t.tm_year = 70;
+    t.tm_mday = 1 + day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return static_cast<std::int32_t>(std::mktime(&t));
 }
 
 static std::string idx_key() { return std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY; }

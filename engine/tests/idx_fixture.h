@@ -23,6 +23,9 @@ std::vector<unsigned char> opaque(const std::string& title, const std::string& l
 
 const KSDOPAQUEDATA* as_opaque(const std::vector<unsigned char>& record);
 
+// Local noon of a day number (days since 1970): the same date in every time zone.
+std::int32_t noon_of_day(int day);
+
 // Points IndexLocation and SearchLocation at two directories.
 void set_locations(const std::string& index_dir, const std::string& search_dir);
 std::string location(const char* name);

@@ -37,16 +37,6 @@ std::string param(const std::string& dir, const std::string& key) {
     return ds ? wx7_dataset_get_param(ds.get(), key, "<none>") : "<no file>";
 }
 
-// Local noon of a day number.
-std::int32_t time_of_day(int day) {
-    std::tm t{};
-    t.tm_year = 70;
-    t.tm_mday = 1 + day;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return static_cast<std::int32_t>(std::mktime(&t));
-}
-
 class IdxTest : public ::testing::Test {
 protected:
     enginetest::Directories dirs;
@@ -210,7 +200,7 @@ TEST_F(IdxTest, WordStepForms) {
 TEST_F(IdxTest, DateWordsOfDay16385) {
     void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
     auto record = enginetest::opaque("doc");
-    ASSERT_EQ(IdxDocumentStart(h, time_of_day(16385), enginetest::as_opaque(record)), 1);
+    ASSERT_EQ(IdxDocumentStart(h, enginetest::noon_of_day(16385), enginetest::as_opaque(record)), 1);
     EXPECT_EQ(IdxGetState()->date, 16385);
     auto words = items({"one", "two"});
     ASSERT_EQ(IdxDocumentAddWordStream(h, words.data(), 2), 1);
