@@ -189,7 +189,7 @@ wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word,
     return slot_entry(list->table[probe(list, word, hash)]);
 }
 
-void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* e, std::uint32_t location) {
+void wx7_doclist_add_to_slow(wx7_doclist* list, wx7_word_entry* e, std::uint32_t location) {
     if (location > list->last_location) list->last_location = location;
     if (location == e->last) return;
     if (location > e->last) {

@@ -163,8 +163,18 @@ void wx7_doclist_add(wx7_doclist* list, std::string_view word, std::uint32_t loc
 wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, std::uint32_t hash,
                                        std::uint32_t location);
 
-// Adds a location to a word's entry.
-void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::uint32_t location);
+// Adds a location to a word's entry. The usual case, a location above the
+// entry's last with room in its array, is inline.
+void wx7_doclist_add_to_slow(wx7_doclist* list, wx7_word_entry* entry, std::uint32_t location);
+inline void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::uint32_t location) {
+    if (location > entry->last && entry->count < entry->capacity) {
+        if (location > list->last_location) list->last_location = location;
+        entry->locations[entry->count++] = location;
+        entry->last = location;
+        return;
+    }
+    wx7_doclist_add_to_slow(list, entry, location);
+}
 
 // The entry of a word of a known table hash, or null.
 wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash);
