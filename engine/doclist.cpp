@@ -149,45 +149,7 @@ std::uint32_t wx7_doclist_begin(wx7_doclist* list) {
     return list->last_location;
 }
 
-namespace {
-
-// Byte equality of two words of n bytes, eight bytes at a time: words are
-// short, and a call to memcmp costs more than the comparison.
-bool same_bytes(const char* a, const char* b, std::size_t n) {
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
-    }
-    for (; n > 0; --n, ++a, ++b)
-        if (*a != *b) return false;
-    return true;
-}
-
-// The slot that holds the word's entry, or the empty slot where it belongs.
-std::uint32_t probe(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
-    const std::uint32_t mask = list->table_size - 1;
-    const std::uint64_t tag = hash >> 16;
-    std::uint32_t i = hash & mask;
-    for (; list->table[i]; i = (i + 1) & mask) {
-        const std::uint64_t slot = list->table[i];
-        if ((slot & 0xFFFF) != tag) continue;
-        const wx7_word_entry* candidate = slot_entry(slot);
-        if (candidate->hash == hash && candidate->length == word.size() &&
-            same_bytes(candidate->word, word.data(), word.size()))
-            break;
-    }
-    return i;
-}
-
-}  // namespace
-
 void* wx7_doclist_alloc(wx7_doclist* list, std::size_t size) { return arena_alloc(list, size); }
-
-wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
-    return slot_entry(list->table[probe(list, word, hash)]);
-}
 
 void wx7_doclist_add_to_slow(wx7_doclist* list, wx7_word_entry* e, std::uint32_t location) {
     if (location > list->last_location) list->last_location = location;
@@ -212,7 +174,7 @@ void wx7_doclist_add_to_slow(wx7_doclist* list, wx7_word_entry* e, std::uint32_t
 
 wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, std::uint32_t hash,
                                        std::uint32_t location) {
-    const std::uint32_t i = probe(list, word, hash);
+    const std::uint32_t i = wx7_doclist_probe(list, word, hash);
     if (wx7_word_entry* e = slot_entry(list->table[i])) {
         wx7_doclist_add_to(list, e, location);
         return e;

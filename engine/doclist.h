@@ -176,8 +176,38 @@ inline void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::ui
     wx7_doclist_add_to_slow(list, entry, location);
 }
 
+// The table slot that holds a word's entry, or the empty slot where it
+// belongs. Words are short: comparing them eight bytes at a time in place
+// costs less than a call.
+inline std::uint32_t wx7_doclist_probe(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
+    auto same = [](const char* a, const char* b, std::size_t n) {
+        for (; n >= 8; n -= 8, a += 8, b += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return false;
+        }
+        for (; n > 0; --n, ++a, ++b)
+            if (*a != *b) return false;
+        return true;
+    };
+    const std::uint32_t mask = list->table_size - 1;
+    const std::uint64_t tag = hash >> 16;
+    std::uint32_t i = hash & mask;
+    for (; list->table[i]; i = (i + 1) & mask) {
+        const std::uint64_t slot = list->table[i];
+        if ((slot & 0xFFFF) != tag) continue;
+        const auto* candidate = reinterpret_cast<const wx7_word_entry*>(slot >> 16);
+        if (candidate->hash == hash && candidate->length == word.size() && same(candidate->word, word.data(), word.size()))
+            break;
+    }
+    return i;
+}
+
 // The entry of a word of a known table hash, or null.
-wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash);
+inline wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
+    return reinterpret_cast<wx7_word_entry*>(list->table[wx7_doclist_probe(list, word, hash)] >> 16);
+}
 
 // Fetching ahead of use: the table slot of a hash; the entry that slot
 // names (returned: most often the word's own); the end of an entry's
