@@ -5,10 +5,10 @@
 #include <string>
 
 #include "doclist.h"
+#include "ksd_strings.h"
 #include "os.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
-#include "platform/library.h"
 #include "platform/named_mutex.h"
 #include "xstdio.h"
 
@@ -17,13 +17,20 @@
 namespace {
 
 // The per-process library state.
+// The engine's only text for its callers; a language library may translate it.
+const char* builtin_string(unsigned id) {
+    if (id == IDX_STRING_DATABASE_CORRUPT)
+        return "DATABASE CORRUPT, UNABLE TO COMPLETE THE SEARCH\r\n\r\nOrvane Search can not close the "
+               "database.\r\nThe indexing application will now exit.";
+    return "";
+}
+
 struct IdxLibrary {
     std::unique_ptr<IdxState> state;
     std::unique_ptr<std::int32_t> debug;
     int sequence = 0;
     std::unique_ptr<plat::NamedMutex> mutex;  // keeps "Idx Private Mutex" in existence
-    std::unique_ptr<plat::Library> language;
-    const char* (*strings)(unsigned id) = nullptr;
+    ModuleStrings strings{"ksd_idx", builtin_string};
     std::string help_file;
     const void* search = nullptr;
 };
@@ -33,12 +40,7 @@ IdxLibrary g_idx;
 const std::string kRegistryKey = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
 
 void start_up() {
-    const std::string language = GetLanguage();
-    if (!language.empty() && language != "EN") {
-        g_idx.language = plat::Library::load("ksd_idx" + language);
-        if (g_idx.language)
-            g_idx.strings = g_idx.language->function<const char* (*)(unsigned)>("GetLangString");
-    }
+    g_idx.strings.load(GetLanguage());
     g_idx.help_file = GetHelpFilePath();
     g_idx.debug = std::make_unique<std::int32_t>(0);
     g_idx.state = std::make_unique<IdxState>();
@@ -54,8 +56,7 @@ void shut_down() {
     g_idx.state.reset();
     g_idx.debug.reset();
     g_idx.mutex.reset();
-    g_idx.strings = nullptr;
-    g_idx.language.reset();
+    g_idx.strings.release();
 }
 
 struct LibraryLifetime {
@@ -117,14 +118,7 @@ void IdxSetDebug(int on) {
 
 int IdxGetDebug() { return g_idx.debug ? *g_idx.debug : 0; }
 
-std::string IdxLoadString(std::uint32_t id) {
-    if (g_idx.strings)
-        if (const char* text = g_idx.strings(id)) return text;
-    if (id == IDX_STRING_DATABASE_CORRUPT)
-        return "DATABASE CORRUPT, UNABLE TO COMPLETE THE SEARCH\r\n\r\nOrvane Search can not close the "
-               "database.\r\nThe indexing application will now exit.";
-    return "";
-}
+std::string IdxLoadString(std::uint32_t id) { return g_idx.strings.get(id); }
 
 void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
     IdxState* state = g_idx.state.get();
