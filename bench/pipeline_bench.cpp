@@ -14,7 +14,13 @@
 // broken as the run breaks them, straight into the Idx calls of a new build
 // index, and reports the CPU time of the word breaking and of the Idx calls
 // alone: the engine's share of a run.
+//
+// --keep DIR leaves corpus, settings home and index in DIR. The corpus is
+// the same at every run (its files' dates too), so the index files that two
+// builds write from it can be compared (diff -r DIR1/home/index DIR2/home/index).
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -81,6 +87,9 @@ private:
     std::vector<std::string> vocabulary_;
 };
 
+// 1 January 2000, 00:00 UTC.
+constexpr time_t kCorpusTime = 946684800;
+
 // Writes the corpus; returns the bytes of document text it holds.
 std::uint64_t write_corpus(const std::string& root, int files, std::size_t meanSize, bool textOnly) {
     Prose prose(12345);
@@ -94,16 +103,20 @@ std::uint64_t write_corpus(const std::string& root, int files, std::size_t meanS
         text += joined.size();
         const int kind = textOnly ? 0 : i % 10;
         std::ofstream out;
+        std::string path;
         if (kind < 7) {
-            out.open(dir + "/doc" + std::to_string(i) + ".txt", std::ios::binary);
+            path = dir + "/doc" + std::to_string(i) + ".txt";
+            out.open(path, std::ios::binary);
             out << joined;
         } else if (kind < 9) {
-            out.open(dir + "/page" + std::to_string(i) + ".html", std::ios::binary);
+            path = dir + "/page" + std::to_string(i) + ".html";
+            out.open(path, std::ios::binary);
             out << "<html><head><title>Page " << i << "</title></head><body>\n";
             for (const std::string& line : lines) out << "<p>" << line << "</p>\n";
             out << "</body></html>\n";
         } else {
-            out.open(dir + "/paper" + std::to_string(i) + ".pdf", std::ios::binary);
+            path = dir + "/paper" + std::to_string(i) + ".pdf";
+            out.open(path, std::ios::binary);
             std::vector<std::vector<std::string>> pages(1);
             for (const std::string& line : lines) {
                 if (pages.back().size() == 50) pages.emplace_back();
@@ -111,6 +124,11 @@ std::uint64_t write_corpus(const std::string& root, int files, std::size_t meanS
             }
             out << convkit_testkit::make_pdf(pages);
         }
+        // Fixed dates: two runs over a corpus of the same size then store the
+        // same data, so the index files of two builds can be compared.
+        out.close();
+        const timespec times[2] = {{kCorpusTime + 3600 * i, 0}, {kCorpusTime + 3600 * i, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
     return text;
 }
