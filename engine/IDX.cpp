@@ -239,6 +239,14 @@ int IdxClose(void* handle) {
 int IdxIndexExists() {
     void* lock = IdxLock();
     if (!lock) return 0;
+    // Released on every way out: an abort thrown while reading the parameter
+    // file must not leave the index mutex held by this process.
+    struct Release {
+        void* lock;
+        ~Release() {
+            if (!IdxUnlock(lock)) IDX_LOG("IDX", "IdxIndexExists: Could not perform unlock.\r\n");
+        }
+    } release{lock};
     int exists = 0;
     std::string dir;
     if (!read_location(IDX_REG_SEARCH_LOCATION, &dir)) {
@@ -254,6 +262,5 @@ int IdxIndexExists() {
             exists = version != 0;
         }
     }
-    if (!IdxUnlock(lock)) IDX_LOG("IDX", "IdxIndexExists: Could not perform unlock.\r\n");
     return exists;
 }

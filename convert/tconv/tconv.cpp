@@ -151,6 +151,8 @@ void read_text(TConvWorker& worker, TConvBlock block) {
 }
 
 void release(TConvWorker& worker) {
+    // An object still open when the worker is told to end goes back to its agent first.
+    close_document(worker);
     worker.agents.reset();
     DADeInit();
     worker.channel.reset();
