@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "corpus_generator.h"
+#include "install_defaults.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
 
@@ -74,6 +75,14 @@ int main(int argc, char** argv) {
     // Before the common library reads any setting: the settings home.
     setenv("ORVANE_HOME", (dir + "/home").c_str(), 1);
     std::filesystem::create_directories(dir + "/home");
+    std::filesystem::create_directories(dir + "/documents");
+    // The settings of a real installation ("Language", the agents, ...): what
+    // ksd_query finds there decides what it loads at start-up.
+    std::string problem;
+    if (installer::install_defaults(dir + "/documents", &problem) != 0) {
+        std::fprintf(stderr, "the installation defaults could not be written: %s\n", problem.c_str());
+        return 1;
+    }
     const std::string marker = dir + "/built-" + std::to_string(documents);
     if (!std::filesystem::exists(marker)) {
         if (!BuildIndex(dir, documents)) {

@@ -3,20 +3,24 @@
 # A program of the installation: built into the installation directory.
 function(orvane_program name)
   add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${name} RUNTIME DESTINATION ${ORVANE_INSTALL_DIR})
 endfunction()
 
 # A shared library linked by others (libNAME.so in the installation directory).
 function(orvane_library name)
   add_library(${name} SHARED ${ARGN})
-  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default BUILD_WITH_INSTALL_RPATH ON)
+  # Calls inside the library bind at link time: a process start resolves
+  # only what crosses library boundaries.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   install(TARGETS ${name} LIBRARY DESTINATION ${ORVANE_INSTALL_DIR})
 endfunction()
 
 # A plug-in loaded at run time by bare name (NAME.so, no "lib" prefix).
 function(orvane_plugin name)
   add_library(${name} MODULE ${ARGN})
-  set_target_properties(${name} PROPERTIES PREFIX "")
+  set_target_properties(${name} PROPERTIES PREFIX "" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${name} LIBRARY DESTINATION ${ORVANE_INSTALL_DIR})
 endfunction()
 

@@ -51,6 +51,16 @@ std::string format_text(const char* format, va_list args) {
     return text;
 }
 
+// A line of the banner or of the completion lines, with its line end.
+std::string banner_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string banner_line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_text(format, args);
+    va_end(args);
+    return text + kLineEnd;
+}
+
 plat::FileException::Cause cause_of(int err) {
     using C = plat::FileException;
     switch (err) {
@@ -135,17 +145,20 @@ std::string LogMutexNameFor(const std::string& programPath) {
 CLogFile::CLogFile(const std::string& programPath)
     : mutex_(plat::NamedMutex::open(LogMutexNameFor(programPath))), path_(LogFilePathFor(programPath)) {
     ::unlink(path_.c_str());
-    BannerLine("*********************\r\n");
-    BannerLine("Orvane Search Qe My Computer");
-    BannerLine("(Build ID %d built on %s)", ORVANE_BUILD_ID, kBuildTime);
     RefreshDateAndTime();
-    BannerLine("\r\nLog file generated on %s at %s.\r\n", date_.c_str(), time_.c_str());
+    // One append for the whole banner: one trip through the mutex and the
+    // file at every program start.
+    std::string banner = banner_line("*********************\r\n");
+    banner += banner_line("Orvane Search Qe My Computer");
+    banner += banner_line("(Build ID %d built on %s)", ORVANE_BUILD_ID, kBuildTime);
+    banner += banner_line("\r\nLog file generated on %s at %s.\r\n", date_.c_str(), time_.c_str());
+    Write(banner);
 }
 
 CLogFile::~CLogFile() {
     RefreshDateAndTime();
-    BannerLine("%sLogfile completed on %s at %s", kLineEnd, date_.c_str(), time_.c_str());
-    BannerLine("---------------------");
+    Write(banner_line("%sLogfile completed on %s at %s", kLineEnd, date_.c_str(), time_.c_str()) +
+          banner_line("---------------------"));
 }
 
 void CLogFile::RefreshDateAndTime() {
@@ -154,14 +167,6 @@ void CLogFile::RefreshDateAndTime() {
     if (!localtime_r(&now, &local)) return;
     date_ = plat::format_short_date(local);
     time_ = plat::format_time(local);
-}
-
-void CLogFile::BannerLine(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = format_text(format, args);
-    va_end(args);
-    Write(text + kLineEnd);
 }
 
 void CLogFile::Append(const char* format, va_list args) { Write(format_text(format, args)); }

@@ -24,7 +24,6 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void BannerLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Write(const std::string& text);
     void RefreshDateAndTime();
 

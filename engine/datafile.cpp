@@ -172,13 +172,21 @@ wx7_data_slot& slot_of_checkpoint(wx7_index* index, std::uint32_t g, std::uint32
     return slot;
 }
 
-// A lookup bisects over every checkpoint of the sequence: a slot's
-// checkpoints are read into memory whole, once, by the first lookup that
-// lands in it.
-const wx7_checkpoint& read_checkpoint(wx7_data_slot& slot, std::uint32_t local) {
+// A lookup bisects over every checkpoint of the sequence. A mapped
+// checkpoints file is decoded where it lies, one entry at a time: a search
+// in a fresh process (the command-line search) needs a few dozen of its
+// entries, not all of them. A larger file, read through a buffer, is read
+// into memory whole, once, by the first lookup that lands in it.
+wx7_checkpoint read_checkpoint(wx7_data_slot& slot, std::uint32_t local) {
+    wx7_xstream* s = slot.stream[2].get();
+    if (wx7_xmapped(s)) {
+        unsigned char bytes[WX7_CHECKPOINT_BYTES];
+        if (wx7_xpread(s, std::int64_t{local} * WX7_CHECKPOINT_BYTES, bytes, sizeof bytes) != sizeof bytes)
+            WX7_ABORT(WX7_E_CHECKPOINT, slot.path[2].c_str());
+        return wx7_checkpoint_decode(bytes);
+    }
     if (slot.checkpoint_table.size() != slot.checkpoints) {
         std::vector<unsigned char> bytes(std::size_t{slot.checkpoints} * WX7_CHECKPOINT_BYTES);
-        wx7_xstream* s = slot.stream[2].get();
         if (wx7_xseek(s, 0, SEEK_SET) != 0 || wx7_xread(s, bytes.data(), bytes.size()) != bytes.size())
             WX7_ABORT(WX7_E_CHECKPOINT, slot.path[2].c_str());
         slot.checkpoint_table.resize(slot.checkpoints);
@@ -188,7 +196,7 @@ const wx7_checkpoint& read_checkpoint(wx7_data_slot& slot, std::uint32_t local) 
     return slot.checkpoint_table[local];
 }
 
-const wx7_checkpoint& checkpoint_at(wx7_index* index, std::uint32_t g, const wx7_data_slot** slot) {
+wx7_checkpoint checkpoint_at(wx7_index* index, std::uint32_t g, const wx7_data_slot** slot) {
     std::uint32_t local = 0;
     wx7_data_slot& s = slot_of_checkpoint(index, g, &local);
     if (slot) *slot = &s;

@@ -63,7 +63,7 @@ struct wx7_data_slot {
     std::uint32_t checkpoints = 0;   // entries of the checkpoints file
     std::uint32_t checkpoints_through = 0;  // checkpoints of the sequence up to and including this file
     wx7_xstream_ptr stream[3];       // open while the entry is in use
-    std::vector<wx7_checkpoint> checkpoint_table;  // the checkpoints file, once a document lookup read it
+    std::vector<wx7_checkpoint> checkpoint_table;  // an unmapped checkpoints file, once a document lookup read it
 };
 
 struct wx7_index {

@@ -67,11 +67,18 @@ std::string runtime_base() {
 }
 
 // The identity of a home: its real path, so that different spellings of one
-// directory meet the same objects.
+// directory meet the same objects. Every lock and event name asks for it, so
+// it is kept per thread with the home it belongs to.
 std::string home_identity() {
+    struct Cached {
+        std::string home, identity;
+    };
+    thread_local Cached cached;
     std::string home = orvane_home();
+    if (!cached.identity.empty() && home == cached.home) return cached.identity;
     char resolved[PATH_MAX];
-    return realpath(home.c_str(), resolved) ? std::string(resolved) : home;
+    cached = {home, realpath(home.c_str(), resolved) ? std::string(resolved) : home};
+    return cached.identity;
 }
 
 void install_dir_anchor() {}
@@ -104,9 +111,21 @@ std::string orvane_home() {
 }
 
 std::string runtime_dir() {
-    std::string dir = runtime_base() + "/orv-" + name_hash_text(home_identity());
+    // Kept per thread like the home; one look at the kept directory still
+    // notices that it was removed (a cleaner of /tmp) or taken over.
+    struct Cached {
+        std::string identity, runtime, dir;
+    };
+    thread_local Cached cached;
+    std::string identity = home_identity();
+    std::string runtime = env("XDG_RUNTIME_DIR");
+    if (!cached.dir.empty() && identity == cached.identity && runtime == cached.runtime &&
+        private_directory(cached.dir))
+        return cached.dir;
+    std::string dir = runtime_base() + "/orv-" + name_hash_text(identity);
     mkdir(dir.c_str(), 0700);
     if (!private_directory(dir)) throw FileException(FileException::accessDenied, EACCES, dir);
+    cached = {identity, runtime, dir};
     return dir;
 }
 

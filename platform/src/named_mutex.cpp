@@ -170,7 +170,9 @@ NamedMutex::Wait NamedMutex::lock(std::uint32_t timeout_ms) {
     struct stat info;
     bool abandoned = fstat(state.fd, &info) == 0 && info.st_size > 0;
     std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(state.fd, 0) != 0 || pwrite(state.fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    // An abandoned id may be longer than ours: it goes before ours is written.
+    if ((abandoned && ftruncate(state.fd, 0) != 0) ||
+        pwrite(state.fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         flock(state.fd, LOCK_UN);
         return give_up(Wait::failed);
     }
