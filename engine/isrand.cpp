@@ -10,6 +10,7 @@
 #include "isrand.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "abort.h"
 #include "wordhash.h"
@@ -42,6 +43,7 @@ public:
         add_derived_constraints();
         add_large_document_bounds();
         for (const isrand_constraint& c : constraints_) members_[c.i].out.push_back(c);
+        form_groups();
         for (member& m : members_) m.overshoot = m.reader->at_end() ? 0 : m.reader->loc;
         isr_set_text(*this, members_[driver_].reader->text);
         loc = 0;
@@ -72,6 +74,8 @@ public:
                 m.queued = false;
             }
             for (std::size_t k = 0; k < members_.size(); ++k) propagate(k);
+        } else if (members_[driver_].group >= 0) {
+            if (const int rc = settle(members_[driver_].group, limit); rc <= 0) return rc == 0 ? end() : give_up();
         } else {
             propagate(driver_);
         }
@@ -79,12 +83,13 @@ public:
         while (!work_.empty()) {
             const std::size_t k = take_first();
             member& m = members_[k];
-            if (!move(m)) {
-                set_end();
-                return 1;
-            }
+            if (!move(m)) return end();
             if (static_cast<int>(k) == driver_ && drv.loc > limit) return give_up();
-            propagate(k);
+            if (m.group >= 0) {
+                if (const int rc = settle(m.group, limit); rc <= 0) return rc == 0 ? end() : give_up();
+            } else {
+                propagate(k);
+            }
         }
         loc = drv.loc;
         return 1;
@@ -105,6 +110,8 @@ private:
         std::uint32_t overshoot = 0;
         bool required = false;
         bool queued = false;
+        int group = -1;            // the group of readers held at fixed distances this one belongs to
+        std::int64_t offset = 0;  // position - offset is the same for every reader of the group
 
         std::uint64_t key() const { return std::max(demand_cur, demand_prev) + overshoot; }
     };
@@ -125,6 +132,11 @@ private:
         work_.pop_back();
         members_[k].queued = false;
         return k;
+    }
+
+    int end() {
+        set_end();
+        return 1;
     }
 
     int give_up() {
@@ -184,6 +196,76 @@ private:
         if (r.at_end()) return !m.required;
         m.overshoot = (7u * m.overshoot + actual - static_cast<std::uint32_t>(demand)) / 8u;
         return true;
+    }
+
+    // Readers that the constraints hold at fixed distances from each other
+    // (i - j <= d and j - i <= -d, as the words of a phrase) move as one:
+    // each lagging reader is skipped straight to where the one standing
+    // furthest on puts it, until all agree. Every such move is one the
+    // demands would force, so the conjunction stands where it would have,
+    // without a round of propagation per move.
+    void form_groups() {
+        const auto tight = [&](const isrand_constraint& c) {
+            return !c.i_prev && !c.j_prev && !c.outside_large && c.i != c.j && members_[c.i].required &&
+                   members_[c.j].required;
+        };
+        for (const isrand_constraint& a : constraints_) {
+            if (!tight(a)) continue;
+            for (const isrand_constraint& b : constraints_) {
+                if (!tight(b) || b.i != a.j || b.j != a.i || std::int64_t{a.d} + b.d != 0) continue;
+                join(a.i, a.j, -std::int64_t{a.d});
+            }
+        }
+    }
+
+    // Places i and j in one group, j at position(i) + distance. A reader
+    // already placed stays where it is: groups are not merged, and a
+    // constraint that contradicts the places is left to the demands.
+    void join(int i, int j, std::int64_t distance) {
+        member& mi = members_[i];
+        member& mj = members_[j];
+        if (mi.group < 0 && mj.group >= 0) {
+            place(i, mj.group, mj.offset - distance);
+            return;
+        }
+        if (mi.group < 0) {
+            groups_.emplace_back();
+            place(i, static_cast<int>(groups_.size()) - 1, 0);
+        }
+        if (mj.group < 0) place(j, mi.group, mi.offset + distance);
+    }
+
+    void place(int k, int g, std::int64_t offset) {
+        members_[k].group = g;
+        members_[k].offset = offset;
+        groups_[static_cast<std::size_t>(g)].push_back(static_cast<std::size_t>(k));
+    }
+
+    // Brings the readers of a group into agreement, then passes their
+    // demands on: 1, 0 when the conjunction has no further match, -1 when
+    // the driving reader passed the limit. Demands a reader of the group
+    // still has stay queued; they are met or pass on as usual.
+    int settle(int g, std::uint32_t limit) {
+        const std::vector<std::size_t>& group = groups_[static_cast<std::size_t>(g)];
+        std::int64_t base = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t k : group) base = std::max(base, members_[k].reader->loc - members_[k].offset);
+        for (bool agree = false; !agree;) {
+            agree = true;
+            for (std::size_t k : group) {
+                wx7_isr& r = *members_[k].reader;
+                const std::int64_t wanted = base + members_[k].offset;
+                if (r.loc >= wanted) continue;
+                skip(r, static_cast<std::uint64_t>(std::max<std::int64_t>(wanted, 1)));
+                if (r.at_end()) return 0;
+                if (static_cast<int>(k) == driver_ && r.loc > limit) return -1;
+                if (r.loc > wanted) {
+                    base = r.loc - members_[k].offset;
+                    agree = false;
+                }
+            }
+        }
+        for (std::size_t k : group) propagate(k);
+        return 1;
     }
 
     // Constraints implied through a required reader k: i -> k (d1) and
@@ -270,6 +352,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> large_;  // large documents passed
     bool unverified_ = true;
     std::vector<std::size_t> work_;  // readers with a demand
+    std::vector<std::vector<std::size_t>> groups_;
 };
 
 }  // namespace

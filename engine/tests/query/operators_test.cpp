@@ -307,6 +307,35 @@ TEST(ConjunctionTest, ComplementedDocumentReader) {
     EXPECT_EQ(drain(*c), (V{10}));
 }
 
+// Readers held at fixed distances move together: a phrase of three words
+// with a one-word hole, driven by each of its words in turn, and with a
+// constraint that contradicts the others.
+TEST(ConjunctionTest, WordsAtFixedDistancesAgreeWithDirectEvaluation) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; ++round) {
+        auto word = [&] {
+            std::set<std::uint32_t> l;
+            for (int n = 0; n < 60; ++n) l.insert(1 + random() % 150);
+            return V(l.begin(), l.end());
+        };
+        const V w[3] = {word(), word(), word()};
+        const int driver = round % 3;
+        const bool contradict = round % 10 == 9;
+        V expected;
+        for (std::uint32_t p : w[0]) {
+            const bool match = std::binary_search(w[1].begin(), w[1].end(), p + 1) &&
+                               std::binary_search(w[2].begin(), w[2].end(), p + 3);
+            if (match && !contradict) expected.push_back(p + (driver == 0 ? 0 : driver == 1 ? 1 : 3));
+        }
+        std::vector<isr_ptr> b;
+        for (const V& l : w) b.push_back(locations(l));
+        std::vector<isrand_constraint> cs = {{0, 1, -1}, {1, 0, 1}, {2, 1, 2}, {1, 2, -2}};
+        if (contradict) cs.push_back({2, 0, 2});
+        isr_ptr c = isrand_open({}, std::move(b), cs, driver);
+        EXPECT_EQ(drain(*c), expected) << "round " << round;
+    }
+}
+
 // Random documents, some of them large: the conjunction agrees with a
 // direct evaluation.
 struct document {
