@@ -178,7 +178,7 @@ wx7_data_slot& slot_of_checkpoint(wx7_index* index, std::uint32_t g, std::uint32
 // entries, not all of them. A larger file, read through a buffer, is read
 // into memory whole, once, by the first lookup that lands in it.
 wx7_checkpoint read_checkpoint(wx7_data_slot& slot, std::uint32_t local) {
-    wx7_xstream* s = slot.stream[2].get();
+    wx7_xstream* s = wx7_data_stream(slot, 2);
     if (wx7_xmapped(s)) {
         unsigned char bytes[WX7_CHECKPOINT_BYTES];
         if (wx7_xpread(s, std::int64_t{local} * WX7_CHECKPOINT_BYTES, bytes, sizeof bytes) != sizeof bytes)
@@ -205,7 +205,7 @@ wx7_checkpoint checkpoint_at(wx7_index* index, std::uint32_t g, const wx7_data_s
 
 std::uint32_t read_step(const wx7_data_slot& slot, std::uint32_t index) {
     if (index >= slot.steps) broken(slot, 1);
-    wx7_xstream* s = slot.stream[1].get();
+    wx7_xstream* s = wx7_data_stream(slot, 1);
     if (wx7_xseek(s, std::int64_t{index} * WX7_STEP_BYTES, SEEK_SET) != 0) WX7_ABORT(WX7_E_SEEK, slot.path[1].c_str());
     std::int64_t raw = wx7_xget24(s);
     if (raw < 0) WX7_ABORT(WX7_E_READ, slot.path[1].c_str());
@@ -252,7 +252,7 @@ int wx7_doc_lookup(wx7_index* index, std::uint32_t location, wx7_doc_info* info,
     }
     // The record itself must agree with the walk. One read takes its header
     // and the start of its data, all of it for most records.
-    wx7_xstream* records = slot->stream[0].get();
+    wx7_xstream* records = wx7_data_stream(*slot, 0);
     const std::int64_t at = std::int64_t{offset} * WX7_RECORD_UNIT;
     unsigned char head[kRecordRead];
     const std::size_t got = offset < slot->units ? wx7_xpread(records, at, head, sizeof head) : 0;

@@ -102,18 +102,24 @@ std::uint32_t entries_of(const wx7_index& index, const std::string& path, std::u
     return static_cast<std::uint32_t>(size / unit);
 }
 
-// Opens a read stream on a file of a used entry; a fresh dataset gets its
-// missing files created empty. False when the file is missing.
-bool open_stream(const wx7_index& index, const std::string& path, wx7_xstream_ptr* stream) {
-    stream->reset(wx7_xfopen(path, "rb"));
-    if (!*stream && index.created && wx7_os_file_size(path) < 0) {
-        wx7_truncate(path);
-        stream->reset(wx7_xfopen(path, "rb"));
-    }
-    return *stream != nullptr;
+// Checks a file of a used entry; a fresh dataset gets its missing files
+// created empty. False when the file cannot be read.
+bool check_file(const wx7_index& index, const std::string& path) {
+    if (wx7_os_readable(path)) return true;
+    if (!index.created || wx7_os_file_size(path) >= 0) return false;
+    wx7_truncate(path);
+    return wx7_os_readable(path);
 }
 
-bool open_files(wx7_index* index) {
+wx7_xstream* stream_of(wx7_xstream_ptr& stream, const std::string& path) {
+    if (!stream) {
+        stream.reset(wx7_xfopen(path, "rb"));
+        if (!stream) WX7_ABORT(WX7_E_OPEN, path.c_str());
+    }
+    return stream.get();
+}
+
+bool check_files(wx7_index* index) {
     std::uint32_t through = 0;
     for (int i = 0; i < index->data_used; ++i) {
         wx7_data_slot& slot = index->data[static_cast<std::size_t>(i)];
@@ -125,20 +131,20 @@ bool open_files(wx7_index* index) {
     }
     for (auto& tier : index->tiers)
         for (int b = 0; b < tier.used; ++b)
-            for (int k = 0; k < 4; ++k) {
-                wx7_slot& slot = tier.slots[static_cast<std::size_t>(b)];
-                if (!open_stream(*index, slot.path[k], &slot.stream[k])) return false;
-            }
+            for (int k = 0; k < 4; ++k)
+                if (!check_file(*index, tier.slots[static_cast<std::size_t>(b)].path[k])) return false;
     for (int i = 0; i < index->data_used; ++i)
-        for (int k = 0; k < 3; ++k) {
-            wx7_data_slot& slot = index->data[static_cast<std::size_t>(i)];
-            if (!open_stream(*index, slot.path[k], &slot.stream[k])) return false;
-        }
+        for (int k = 0; k < 3; ++k)
+            if (!check_file(*index, index->data[static_cast<std::size_t>(i)].path[k])) return false;
     if (index->locmap_used) index->map = wx7_locmap_load(wx7_dataset_file(index->dir, index->locmap_name));
     return true;
 }
 
 }  // namespace
+
+wx7_xstream* wx7_slot_stream(const wx7_slot& slot, int k) { return stream_of(slot.stream[k], slot.path[k]); }
+
+wx7_xstream* wx7_data_stream(const wx7_data_slot& slot, int k) { return stream_of(slot.stream[k], slot.path[k]); }
 
 wx7_index::~wx7_index() {
     for (wx7_doclist* list : pending) wx7_doclist_release(list);
@@ -162,7 +168,7 @@ std::unique_ptr<wx7_index> wx7_index_open(const std::string& dir, bool create, s
     index->created = created != 0;
     read_params(index.get());
     build_layout(index.get());
-    if (!open_files(index.get())) return nullptr;
+    if (!check_files(index.get())) return nullptr;
     if (version) *version = index->version;
     return index;
 }

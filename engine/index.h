@@ -1,7 +1,12 @@
 // The core index object of one dataset directory: its parameter file, its
-// tiers of index slots, its data slots and location map, with open read
-// streams on every file in use, and the document lists waiting for the next
-// commit.
+// tiers of index slots, its data slots and location map, read streams on the
+// files in use, and the document lists waiting for the next commit.
+//
+// A file in use is checked at open and opened by its first read: a search in
+// a fresh process (the command-line search) reads a few of an index's files.
+// Every file it opens later is still the one the open saw as long as the
+// parameter file is current (wx7_index_current): files in use are replaced
+// only together with it, under the index mutex.
 //
 // Layout rules (checked at open, wx7_abort code 11 when broken): every tier
 // has at least one free entry; the used entries of a tier carry the buckets
@@ -37,7 +42,7 @@ struct wx7_slot {
     int bucket = -1;  // -1 free
     int locmap = 0;
     std::string path[4];         // postings, posting samples, counts, count samples
-    wx7_xstream_ptr stream[4];   // open while the entry is in use
+    mutable wx7_xstream_ptr stream[4];  // opened by first use (wx7_slot_stream)
     // Bisection points of the posting and count samples, filled by readers.
     mutable wx7_sample_points points[2];
 };
@@ -62,7 +67,7 @@ struct wx7_data_slot {
     std::uint32_t steps = 0;         // entries of the steps file
     std::uint32_t checkpoints = 0;   // entries of the checkpoints file
     std::uint32_t checkpoints_through = 0;  // checkpoints of the sequence up to and including this file
-    wx7_xstream_ptr stream[3];       // open while the entry is in use
+    mutable wx7_xstream_ptr stream[3];  // opened by first use (wx7_data_stream)
     std::vector<wx7_checkpoint> checkpoint_table;  // an unmapped checkpoints file, once a document lookup read it
 };
 
@@ -121,6 +126,11 @@ std::unique_ptr<wx7_index> wx7_index_open(const std::string& dir, bool create, s
 // file the object reads is still the dataset's. False when that file is not
 // known (it was created or replaced while the object was opened).
 bool wx7_index_current(const wx7_index* index);
+
+// The read stream of file k of an entry in use, opened by its first use;
+// wx7_abort code 2 when it cannot be opened.
+wx7_xstream* wx7_slot_stream(const wx7_slot& slot, int k);
+wx7_xstream* wx7_data_stream(const wx7_data_slot& slot, int k);
 
 // Closes all streams, releases pending lists and frees the object; files stay.
 void wx7_index_close(std::unique_ptr<wx7_index> index);

@@ -15,7 +15,7 @@ namespace {
 enum slot_file { kPostings = 0, kPostingSamples = 1, kCounts = 2, kCountSamples = 3 };
 
 wx7_xstream* duplicate(const wx7_slot& slot, int file) {
-    wx7_xstream* s = slot.stream[file] ? wx7_xdup(slot.stream[file].get()) : nullptr;
+    wx7_xstream* s = wx7_xdup(wx7_slot_stream(slot, file));
     if (!s) WX7_ABORT(WX7_E_OPEN, slot.path[file].c_str());
     return s;
 }

@@ -72,6 +72,8 @@ bool wx7_os_is_directory(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool wx7_os_readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
 wx7_os_held_file::wx7_os_held_file(const std::string& path) : fd_(wx7_os_open_read(path)) {}
 
 wx7_os_held_file::wx7_os_held_file(wx7_os_held_file&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -33,6 +33,9 @@ std::int64_t wx7_os_file_size(const std::string& path);
 
 bool wx7_os_is_directory(const std::string& path);
 
+// Whether this process may open a file for reading.
+bool wx7_os_readable(const std::string& path);
+
 // A file held open for reading, so that its identity (device and inode)
 // cannot pass to another file while it is held; a path can then be asked
 // whether it still names it.
