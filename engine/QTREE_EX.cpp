@@ -50,7 +50,8 @@ std::string date_word(std::uint32_t value, int level) {
 
 class evaluator {
 public:
-    evaluator(const qtree_word_opener& open_word, const CTYPE8_VECTORS& chars) : open_word_(open_word), chars_(chars) {}
+    evaluator(const qtree_word_opener& open_word, const CTYPE8_VECTORS& chars, const qtree_phrase_opener* open_phrase)
+        : open_word_(open_word), chars_(chars), open_phrase_(open_phrase) {}
 
     isr_ptr run(const qtree_node* root, wx7_isr** end_reader, int mode) {
         if (root->kind != QT_ROOT || !root->child) WX7_ABORT(WX7_E_INTERNAL, "qtree_evaluate");
@@ -124,11 +125,12 @@ private:
     static void tie(record* a, record* b, std::int32_t d) { a->distances.push_back({b, d}); }
 
     list phrase(const qtree_node* n) {
+        std::vector<isr_ptr> known = known_words(n);
         list all;
         record* previous = nullptr;
         for (const qtree_node* c = n->child; c; c = c->next) {
             if (c->kind == QT_GAP) continue;
-            record* r = single(c, evaluate(c));
+            record* r = known.empty() ? single(c, evaluate(c)) : make(std::move(known[all.size()]));
             if (previous) {
                 tie(r, previous, 1);
                 tie(previous, r, -1);
@@ -137,6 +139,21 @@ private:
             all.push_back(r);
         }
         return all;
+    }
+
+    // The readers of a phrase of words from the phrase opener, when it has them.
+    std::vector<isr_ptr> known_words(const qtree_node* n) const {
+        if (!open_phrase_) return {};
+        std::vector<std::string_view> words;
+        for (const qtree_node* c = n->child; c; c = c->next) {
+            if (c->kind == QT_GAP) continue;
+            if (c->kind != QT_WORD || c->text.empty()) return {};
+            words.push_back(c->text);
+        }
+        if (words.size() < 2) return {};
+        std::vector<isr_ptr> readers = (*open_phrase_)(words);
+        if (!readers.empty() && readers.size() != words.size()) WX7_ABORT(WX7_E_INTERNAL, "qtree_evaluate");
+        return readers;
     }
 
     record* alternatives(const qtree_node* n) {
@@ -334,6 +351,7 @@ private:
 
     const qtree_word_opener& open_word_;
     const CTYPE8_VECTORS& chars_;
+    const qtree_phrase_opener* open_phrase_;
     std::deque<record> arena_;
 };
 
@@ -352,7 +370,7 @@ std::vector<std::string> qtree_date_words(std::uint32_t first, std::uint32_t las
 }
 
 isr_ptr qtree_evaluate(const qtree_word_opener& open_word, const CTYPE8_VECTORS& chars, const qtree_node* root,
-                       wx7_isr** end_reader, int mode) {
+                       wx7_isr** end_reader, int mode, const qtree_phrase_opener* open_phrase) {
     if (end_reader) *end_reader = nullptr;
-    return evaluator(open_word, chars).run(root, end_reader, mode);
+    return evaluator(open_word, chars, open_phrase).run(root, end_reader, mode);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "QTREE.h"
 #include "isr.h"
@@ -13,6 +14,13 @@
 
 // Opens the reader of one index word over all tiers.
 using qtree_word_opener = std::function<isr_ptr(std::string_view word)>;
+
+// The readers of a phrase's words (index words, in order) when every
+// location at which the whole phrase stands is already known, each reader
+// yielding its word's locations inside those occurrences; empty otherwise.
+// Evaluation finds the same matches with them: a match of the phrase has
+// its words nowhere else.
+using qtree_phrase_opener = std::function<std::vector<isr_ptr>(const std::vector<std::string_view>& words)>;
 
 enum : int {
     QT_MODE_TERM = 0,      // one location per occurrence of the first word
@@ -22,9 +30,10 @@ enum : int {
 // Evaluates a parsed query. The result never yields a deleted document.
 // *end_reader (when given) receives the document-end reader inside the
 // result when the deletion filter was applied at the top, else null; it is
-// closed with the result.
+// closed with the result. `open_phrase`, when given, is asked for the
+// readers of every phrase of two or more words.
 isr_ptr qtree_evaluate(const qtree_word_opener& open_word, const CTYPE8_VECTORS& chars, const qtree_node* root,
-                       wx7_isr** end_reader, int mode);
+                       wx7_isr** end_reader, int mode, const qtree_phrase_opener* open_phrase = nullptr);
 
 // The index words that cover the days from `first` to `last` (days since
 // 1970, `last` capped at 32767) with aligned power-of-two blocks.

@@ -331,7 +331,27 @@ struct term_entry {
     bool exact = false;
     isr_ptr reader;
     std::uint32_t frequency = 0;
+    // A phrase of index words with an exact estimate: its words and the
+    // locations of its first word.
+    std::vector<std::string> words;
+    std::vector<std::uint32_t> walked;
 };
+
+// Readers of the words of a phrase the ranking terms walked whole, for
+// the query: each word's locations inside the phrase's occurrences.
+std::vector<isr_ptr> phrase_readers(const std::vector<term_entry>& terms, const std::vector<std::string_view>& words) {
+    std::vector<isr_ptr> readers;
+    for (const term_entry& t : terms) {
+        if (!std::equal(t.words.begin(), t.words.end(), words.begin(), words.end())) continue;
+        for (std::uint32_t k = 0; k < words.size(); ++k) {
+            std::vector<std::uint32_t> at(t.walked);
+            for (std::uint32_t& l : at) l += k;
+            readers.push_back(isrp_mem_open(words[k], std::move(at)));
+        }
+        break;
+    }
+    return readers;
+}
 
 struct opened {
     isr_ptr reader;  // null: no reader
@@ -421,10 +441,11 @@ private:
             return 0;
         }
         isr_ptr reader;
+        std::vector<std::string> words;
         if (opener == '(') {
             if (const std::uint32_t rc = evaluate(content, &reader)) return rc;
         } else {
-            reader = phrase(content);
+            reader = phrase(content, &words);
         }
         term_entry& t = terms.emplace_back();
         t.text = content;
@@ -436,6 +457,11 @@ private:
             t.frequency = idxrank_estimate(*reader, maxloc_, &t.exact, &walked);
             isr_ptr pass_reader;
             if (t.exact) {
+                // The query may name the same phrase (phrase_readers).
+                if (words.size() >= 2) {
+                    t.words = std::move(words);
+                    t.walked = walked;
+                }
                 pass_reader = isrp_mem_open(reader->text, std::move(walked));
             } else if (opener == '(') {
                 evaluate(content, &pass_reader);
@@ -475,8 +501,10 @@ private:
     }
 
     // The words of a quoted term at consecutive locations; null when it
-    // holds no word.
-    isr_ptr phrase(std::string_view content) {
+    // holds no word. *words (when given) receives the words when all of
+    // them are index words (no wildcard), else nothing.
+    isr_ptr phrase(std::string_view content, std::vector<std::string>* words_out = nullptr) {
+        bool plain = true;
         std::vector<isr_ptr> words;
         std::vector<isrand_constraint> constraints;
         for (std::size_t i = 0; i < content.size();) {
@@ -485,7 +513,10 @@ private:
                 continue;
             }
             const std::size_t end = word_end(content, i);
-            opened o = open_word(content.substr(i, end - i), false);
+            const std::string_view word = content.substr(i, end - i);
+            plain = plain && word.find('*') == word.npos;
+            if (words_out) words_out->emplace_back(word);
+            opened o = open_word(word, false);
             words.push_back(o.reader ? std::move(o.reader) : isrp_nul_open());
             const int k = static_cast<int>(words.size()) - 1;
             if (k > 0) {
@@ -494,6 +525,7 @@ private:
             }
             i = end;
         }
+        if (words_out && !plain) words_out->clear();
         if (words.empty()) return nullptr;
         return isrand_open({}, std::move(words), std::move(constraints), 0);
     }
@@ -577,7 +609,11 @@ std::uint32_t CIdxRank::Search(wx7_index* index, const char* query, const char* 
         idxrank_counts counts;
         if (tree) {
             wx7_isr* ends = nullptr;
-            isr_ptr documents = qtree_evaluate(open_word, m_chars, tree->root, &ends, QT_MODE_DOCUMENT);
+            const qtree_phrase_opener open_phrase = [&terms](const std::vector<std::string_view>& words) {
+                return phrase_readers(terms, words);
+            };
+            isr_ptr documents =
+                qtree_evaluate(open_word, m_chars, tree->root, &ends, QT_MODE_DOCUMENT, &open_phrase);
             counts = idxrank_one_pass(documents.get(), nullptr, ends, std::move(scored), maxloc, m_results,
                                       IDXRANK_QUERY_DRIVES);
             isr_close_checked(std::move(documents));

@@ -3,6 +3,7 @@
 // result codes, and the ranking examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -281,6 +282,32 @@ TEST_F(SearchTest, PhraseTermScoresOnlyWhereThePhraseStands) {
     EXPECT_EQ(names(hits), "match decoy mixed");
     EXPECT_EQ(hits[1].score, 0);
     EXPECT_EQ(hits[2].score, 0);
+}
+
+TEST_F(SearchTest, QueryPhraseRankedByTheSamePhraseFindsTheSameDocuments) {
+    // The query reads the phrase's occurrences from the ranking term's
+    // walk; ranked by a plain word, it walks the words itself.
+    index_.build({
+        {"ends", "q x alpha"},
+        {"starts", "beta y alpha"},
+        {"twice", "alpha beta alpha beta gamma"},
+        {"near", "alpha beta c d gamma"},
+        {"far", "alpha beta c d e f g h i j k l m n gamma"},
+        {"apart", "alpha q beta gamma"},
+    });
+    for (const char* query : {"alpha beta", "alpha beta near gamma", "gamma and not alpha beta", "(alpha beta) or q"}) {
+        std::vector<hit> by_phrase, by_word;
+        std::uint32_t total_phrase = 0, total_word = 0;
+        EXPECT_EQ(search(query, "\"alpha beta\" gamma", &by_phrase, &total_phrase), 0u) << query;
+        EXPECT_EQ(search(query, "gamma q", &by_word, &total_word), 0u) << query;
+        std::vector<std::string> a, b;
+        for (const hit& h : by_phrase) a.push_back(h.name);
+        for (const hit& h : by_word) b.push_back(h.name);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << query;
+        EXPECT_EQ(total_phrase, total_word) << query;
+    }
 }
 
 TEST_F(SearchTest, ResultDatesAreLocalMidnights) {
