@@ -73,6 +73,14 @@ public:
         return 1;
     }
 
+    // Appends this location and all that follow (a slot without a location
+    // map) and ends the reader.
+    void read_rest(std::vector<std::uint32_t>* out) {
+        if (at_end()) return;
+        wx7_word_reader_rest(file_.get(), out);
+        set_end();
+    }
+
     void next() override {
         if (at_end()) return;
         prev = loc;
@@ -273,10 +281,14 @@ isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
     // read from the files once and kept with the index.
     if (word == WX7_ENDDOC && !index->locmap_used) {
         if (!index->document_ends) {
+            // The tiers hold ascending, disjoint ranges: one list after the other.
+            const int bucket = wx7_word_bucket(word, index->buckets);
             std::vector<std::uint32_t> ends;
-            isr_ptr reader = tiers_of(index, word);
-            for (; !reader->at_end(); reader->next()) ends.push_back(reader->loc);
-            isr_close_checked(std::move(reader));
+            for (int t = 0; t < index->tiers_in_use; ++t)
+                if (auto r = open_word(index->tiers[static_cast<std::size_t>(t)].bucket(bucket), word, nullptr)) {
+                    r->read_rest(&ends);
+                    isr_close_checked(std::move(r));
+                }
             index->document_ends = std::move(ends);
         }
         return isrp_mem_open(word, std::span<const std::uint32_t>(*index->document_ends));

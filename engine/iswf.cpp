@@ -331,6 +331,44 @@ int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t
     return found ? 1 : 0;
 }
 
+void wx7_word_reader_rest(wx7_word_reader* r, std::vector<std::uint32_t>* out) {
+    wx7_xstream* in = r->stream;
+    std::uint64_t value = r->value;
+    out->push_back(r->value);
+    while (r->in_list) {
+        const unsigned char* p = in->cur;
+        const unsigned char* const end = in->end;
+        bool ended = false;
+        while (end - p >= 3) {
+            std::uint32_t diff;
+            const int n = wx7_num_short(p, &diff);
+            if (n == 0) break;
+            p += n;
+            if (diff == 0) {
+                ended = true;
+                break;
+            }
+            value += diff;
+            out->push_back(static_cast<std::uint32_t>(value));
+        }
+        in->cur = p;
+        std::int64_t diff = 0;
+        if (!ended) {
+            diff = wx7_num_read(in);
+            if (diff < 0) broken(r);
+        }
+        if (diff == 0) {
+            r->in_list = false;
+            break;
+        }
+        value += static_cast<std::uint64_t>(diff);
+        out->push_back(static_cast<std::uint32_t>(value));
+    }
+    // Past 32 bits only in a broken list.
+    if (value > 0xFFFFFFFFu) broken(r);
+    r->value = static_cast<std::uint32_t>(value);
+}
+
 int wx7_word_reader_next(wx7_word_reader* r) {
     std::uint32_t before;
     return wx7_word_reader_skip(r, 0, &before);

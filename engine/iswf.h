@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "subiswf.h"
 #include "wordhash.h"
@@ -98,6 +99,11 @@ int wx7_word_reader_next(wx7_word_reader* r);
 // first (the current location is then its last). *before receives the
 // location before the one found, or, when the list ended, its last one.
 int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t* before);
+
+// Appends the current location and every following one of the current
+// word's list, which is then read to its end: a whole list without a call
+// per location.
+void wx7_word_reader_rest(wx7_word_reader* r, std::vector<std::uint32_t>* out);
 
 // Enters the file at a sample entry (of the matching samples file): the
 // current word and location become the entry's, and reading continues at

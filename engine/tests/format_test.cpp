@@ -190,6 +190,33 @@ TEST_F(SlotTest, SamplesEnterTheListsInTheMiddle) {
     EXPECT_EQ(count_entries, 5);
 }
 
+TEST_F(SlotTest, RestOfAListComesWholeAcrossBufferWindows) {
+    // Differences of every encoded length, in a file too large to be mapped,
+    // so that numbers straddle the 8192-byte windows.
+    Word big{"a", {}};
+    std::uint32_t at = 0;
+    const std::uint32_t steps[] = {1, 200, 20000, 7, 130};
+    for (std::uint32_t i = 0; i < 300000; ++i) {
+        at += i % 1000 == 999 ? 2100000 : steps[i % 5];
+        big.locations.push_back(at);
+    }
+    write_slot(slot, {big, Word{"b", {at + 5, at + 9}}});
+    wx7_word_reader* r = wx7_word_reader_open(wx7_xfopen(slot.path[0], "rb"));
+    ASSERT_FALSE(wx7_xmapped(r->stream));
+    ASSERT_EQ(wx7_word_reader_next_word(r), 1);
+    ASSERT_EQ(r->value, big.locations[0]);
+    ASSERT_EQ(wx7_word_reader_next(r), 1);  // from the middle of the list on
+    std::vector<std::uint32_t> rest;
+    wx7_word_reader_rest(r, &rest);
+    EXPECT_EQ(rest, std::vector<std::uint32_t>(big.locations.begin() + 1, big.locations.end()));
+    EXPECT_EQ(r->value, big.locations.back());
+    EXPECT_EQ(wx7_word_reader_next(r), 0);
+    ASSERT_EQ(wx7_word_reader_next_word(r), 1);
+    EXPECT_EQ(r->text(), "b");
+    EXPECT_EQ(r->value, at + 5);
+    EXPECT_EQ(wx7_word_reader_close(r), 0);
+}
+
 TEST_F(SlotTest, WriterRefusesWordsOutOfOrder) {
     wx7_slot_writer* w = wx7_slot_writer_open(slot.path, WX7_SAMPLE_BUDGET);
     wx7_slot_writer_start(w, "b", 1);
