@@ -1,11 +1,15 @@
 // The built-in Western word-breaking set: the code page 1252 case and class
 // tables and the word functions over them.
 //
-// Word breaking runs over every byte of every indexed document, so each
-// function is a plain loop with one table lookup per byte.
+// Word breaking runs over every byte of every indexed document, so its
+// functions class a step of 16 bytes at once.
 #include "builtin_cp1252.h"
 
 #include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ksd_words.h"
 
@@ -92,15 +96,41 @@ constexpr bool is_word_char(unsigned char b) { return kWordChars.word[b]; }
 
 // Word breaking classes 16 bytes per step into a bit mask and takes a
 // word's edges from it, so that the branches at a word's edges are decided
-// once per step rather than once per byte. Each byte of a step costs one
-// table lookup; nothing is allocated or copied.
+// once per step rather than once per byte; nothing is allocated or copied.
 constexpr int kStep = 16;
 
-// Bit i set when p[i] is a word character, for i < kStep.
+// The word characters of the 7-bit range are the letters and digits, which
+// the vector classing below tests by comparison.
+constexpr bool ascii_word_chars_are_letters_and_digits() {
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (kWordChars.word[b] != (in(b, '0', '9') || in(b, 'A', 'Z') || in(b, 'a', 'z'))) return false;
+    return true;
+}
+static_assert(ascii_word_chars_are_letters_and_digits());
+
+// Bit i set when p[i] is a word character, for i < kStep. The 7-bit bytes
+// of a step are classed together by two range comparisons; a byte of 128
+// or above (rare in most text) takes a table lookup.
 unsigned word_mask(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // x in [low, low + n) as one signed comparison: x - low + 0x80 < -128 + n.
+    // Bytes of 128 and above never pass either range.
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(0x80 - '0')), _mm_set1_epi8(-128 + 10));
+    const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x80 - 'a')),
+                                          _mm_set1_epi8(-128 + 26));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high; high &= high - 1) {
+        const int i = std::countr_zero(high);
+        bits |= unsigned{kWordChars.word[p[i]]} << i;
+    }
+    return bits;
+#else
     unsigned bits = 0;
     for (int i = 0; i < kStep; ++i) bits |= unsigned{kWordChars.word[p[i]]} << i;
     return bits;
+#endif
 }
 
 // The first byte in [p, end) that is (or is not) a word character.

@@ -128,6 +128,27 @@ TEST(NextWord, AgreesWithTheClassTableOnLongAndShortRuns) {
     }
 }
 
+TEST(NextWord, AgreesWithTheClassTableOnEveryByteValue) {
+    // Every byte value at every place of a 16-byte step, among letters and
+    // among separators, so that each byte is classed where steps begin,
+    // end and run on.
+    for (int filler : {int{'a'}, int{' '}, 0xE9, 0xA0}) {
+        for (int b = 0; b < 256; ++b) {
+            for (std::size_t at = 0; at < 40; ++at) {
+                std::string text(40, static_cast<char>(filler));
+                text[at] = static_cast<char>(b);
+                ASSERT_EQ(words_of(text), reference_words(text)) << b << " at " << at << " among " << filler;
+            }
+        }
+    }
+    std::mt19937 random(1252);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 100, ' ');
+        for (char& c : text) c = static_cast<char>(random() % 4 ? 'a' + random() % 26 : random() % 256);
+        ASSERT_EQ(words_of(text), reference_words(text)) << text;
+    }
+}
+
 TEST(RemoveWhiteSpace, FindsTheFirstWordCharacterWithinTheLength) {
     const char* text = ", ,x";
     const unsigned char* first = nullptr;
