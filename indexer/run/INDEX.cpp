@@ -42,10 +42,18 @@ constexpr int kLowestPriority = 10;
         if (CIndex::GetDebug()) WriteLogEntry(__FILE__, __LINE__, __VA_ARGS__); \
     } while (0)
 
-void fill_item(IDXWORDITEMSTRUCT& item, const unsigned char* word, std::uint32_t length) {
+// Most words are short: when at least kQuickCopy readable bytes start at the
+// word (`limit` ends what may be read), a fixed-size copy takes it without a
+// call; what lands after the terminating zero is never read.
+constexpr std::uint32_t kQuickCopy = 32;
+
+void fill_item(IDXWORDITEMSTRUCT& item, const unsigned char* word, std::uint32_t length, const unsigned char* limit) {
     length = std::min(length, kMaxWord);
     item.length = length;
-    std::memcpy(item.text, word, length);
+    if (length < kQuickCopy && limit - word >= static_cast<std::ptrdiff_t>(kQuickCopy))
+        std::memcpy(item.text, word, kQuickCopy);
+    else
+        std::memcpy(item.text, word, length);
     item.text[length] = '\0';
 }
 
@@ -335,14 +343,14 @@ void CIndex::AddAttributes(const AGENT_ENTRY& agent) {
         const unsigned char* word;
         std::uint32_t length;
         while (count < kBatch && m_wordFns.NextWord(at, static_cast<std::uint32_t>(end - at), &word, &length)) {
-            fill_item(m_items[count++], word, length);
+            fill_item(m_items[count++], word, length, end);
             at = word + length;
         }
         IdxDocumentAddAttribute(m_index, attribute.name, m_items.data(), count);
         IdxDocumentAddWordStream(m_index, m_items.data(), count);
     }
-    fill_item(m_items[0], reinterpret_cast<const unsigned char*>(agent.tag.data()),
-              static_cast<std::uint32_t>(agent.tag.size()));
+    const auto* tag = reinterpret_cast<const unsigned char*>(agent.tag.data());
+    fill_item(m_items[0], tag, static_cast<std::uint32_t>(agent.tag.size()), tag + agent.tag.size());
     IdxDocumentAddAttribute(m_index, kAgentField, m_items.data(), 1);
 }
 
@@ -379,11 +387,12 @@ void CIndex::IndexText(std::uint32_t firstCount, std::uint32_t firstResult) {
 std::uint32_t CIndex::BreakText(unsigned char* text, std::uint32_t length) {
     const unsigned char* at = text;
     const unsigned char* end = text + length;
+    const unsigned char* areaEnd = text + TCONV_TEXT_AREA_SIZE;
     std::uint32_t count = 0;
     const unsigned char* word;
     std::uint32_t wordLength;
     while (m_wordFns.NextWord(at, static_cast<std::uint32_t>(end - at), &word, &wordLength)) {
-        fill_item(m_items[count++], word, wordLength);
+        fill_item(m_items[count++], word, wordLength, areaEnd);
         if (count == kBatch) {
             AddWordBatch(count);
             count = 0;

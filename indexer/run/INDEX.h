@@ -67,6 +67,8 @@ private:
     void BuildOpaque(std::uint32_t agentType, const unsigned char* text, std::uint32_t length);
     void AddAttributes(const AGENT_ENTRY& agent);
     void IndexText(std::uint32_t firstCount, std::uint32_t firstResult);
+    // Adds the words of the first `length` bytes of the block's text area
+    // (`text`); returns the bytes of the unfinished last word kept at its start.
     std::uint32_t BreakText(unsigned char* text, std::uint32_t length);
     void AddWordBatch(std::uint32_t count);
     void ResetOpaque();
