@@ -121,7 +121,8 @@ void add_items(IdxState* s, IDXWORDITEMSTRUCT* items, std::uint32_t count, std::
             const std::size_t length = lengths[i];
             // A text that does not begin with a word character adds nothing.
             if (length == 0 || !g_tables.word[static_cast<unsigned char>(item->text[0])]) continue;
-            wx7_word_entry* entry = wx7_doclist_find(list, std::string_view(item->text, length), hashes[i]);
+            // The item's text has room for eight bytes whatever the word's length.
+            wx7_word_entry* entry = wx7_doclist_find(list, std::string_view(item->text, length), hashes[i], true);
             if (!entry || !entry->forms) {
                 first_word_step(s, item, length, hashes[i], entry, location);
                 continue;

@@ -1,6 +1,7 @@
 #include "doclist.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "emalloc.h"
@@ -181,6 +182,9 @@ wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word,
     }
     if (location > list->last_location) list->last_location = location;
     if (word.size() > WX7_MAX_WORD) return nullptr;
+    // The arena hands out whole eight-byte units at eight-byte boundaries,
+    // so whole units can be read from the word on (wx7_doclist_same).
+    static_assert(offsetof(wx7_word_entry, word) % 8 == 0);
     auto* e = static_cast<wx7_word_entry*>(arena_alloc(list, sizeof(wx7_word_entry) + word.size() + 1));
     e->hash5 = wx7_hash5(word);
     e->hash = hash;

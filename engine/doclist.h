@@ -176,21 +176,41 @@ inline void wx7_doclist_add_to(wx7_doclist* list, wx7_word_entry* entry, std::ui
     wx7_doclist_add_to_slow(list, entry, location);
 }
 
-// The table slot that holds a word's entry, or the empty slot where it
-// belongs. Words are short: comparing them eight bytes at a time in place
-// costs less than a call.
-inline std::uint32_t wx7_doclist_probe(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
-    auto same = [](const char* a, const char* b, std::size_t n) {
-        for (; n >= 8; n -= 8, a += 8, b += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
+// Whether an entry's word and another word, both of `n` bytes, are the same.
+// Words are short: comparing them eight bytes at a time in place costs less
+// than a call. An entry's allocation holds whole eight-byte units from its
+// word on, so eight bytes can always be read there; `padded` tells that
+// eight bytes can be read at `word` too, which lets a word of less than
+// eight bytes be compared in one step.
+inline bool wx7_doclist_same(const wx7_word_entry* e, const char* word, std::size_t n, bool padded) {
+    const char* a = e->word;
+    std::uint64_t x, y;
+    if (n >= 8) {
+        // Whole units, the last one ending at the word's end.
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, word + i, 8);
             if (x != y) return false;
         }
-        for (; n > 0; --n, ++a, ++b)
-            if (*a != *b) return false;
-        return true;
-    };
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, word + n - 8, 8);
+        return x == y;
+    }
+    if (padded && n > 0) {
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, word, 8);
+        return ((x ^ y) & (~0ull >> (64 - 8 * n))) == 0;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != word[i]) return false;
+    return true;
+}
+
+// The table slot that holds a word's entry, or the empty slot where it
+// belongs. `padded`: eight bytes can be read at the word's start whatever its
+// length (see wx7_doclist_same).
+inline std::uint32_t wx7_doclist_probe(const wx7_doclist* list, std::string_view word, std::uint32_t hash,
+                                       bool padded = false) {
     const std::uint32_t mask = list->table_size - 1;
     const std::uint64_t tag = hash >> 16;
     std::uint32_t i = hash & mask;
@@ -198,15 +218,17 @@ inline std::uint32_t wx7_doclist_probe(const wx7_doclist* list, std::string_view
         const std::uint64_t slot = list->table[i];
         if ((slot & 0xFFFF) != tag) continue;
         const auto* candidate = reinterpret_cast<const wx7_word_entry*>(slot >> 16);
-        if (candidate->hash == hash && candidate->length == word.size() && same(candidate->word, word.data(), word.size()))
+        if (candidate->hash == hash && candidate->length == word.size() &&
+            wx7_doclist_same(candidate, word.data(), word.size(), padded))
             break;
     }
     return i;
 }
 
 // The entry of a word of a known table hash, or null.
-inline wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash) {
-    return reinterpret_cast<wx7_word_entry*>(list->table[wx7_doclist_probe(list, word, hash)] >> 16);
+inline wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash,
+                                        bool padded = false) {
+    return reinterpret_cast<wx7_word_entry*>(list->table[wx7_doclist_probe(list, word, hash, padded)] >> 16);
 }
 
 // Fetching ahead of use: the table slot of a hash; the entry that slot
