@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -27,11 +28,13 @@ std::uint64_t eight_bytes(std::string_view text, std::size_t i) {
     return word;
 }
 
-// Whether a byte of `word` is below 0x20 or above 0x7E.
-bool has_unprintable(std::uint64_t word) {
+// The high bit of each byte of `word` below 0x20 or above 0x7E. Borrows and
+// carries can mark bytes after the first marked one, never before it, so
+// the lowest mark (the first byte, the words being little-endian) is exact.
+std::uint64_t unprintable_bits(std::uint64_t word) {
     const std::uint64_t below = (word - each_byte * 0x20) & ~word;
     const std::uint64_t above = (word + each_byte) | word;
-    return ((below | above) & high_bits) != 0;
+    return (below | above) & high_bits;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -184,6 +187,12 @@ Encoding sniff_encoding(std::string_view bytes, std::size_t& bom) {
     bom = byte_order_mark(bytes, encoding);
     if (bom) return encoding;
     for (std::size_t i = 0; i < bytes.size();) {
+        if (i + 32 <= bytes.size() &&
+            ((eight_bytes(bytes, i) | eight_bytes(bytes, i + 8) | eight_bytes(bytes, i + 16) |
+              eight_bytes(bytes, i + 24)) & high_bits) == 0) {
+            i += 32;
+            continue;
+        }
         if (i + 8 <= bytes.size() && (eight_bytes(bytes, i) & high_bits) == 0) {
             i += 8;
             continue;
@@ -264,9 +273,20 @@ std::string to_utf8(std::string_view bytes, const Encoding& encoding) {
 }
 
 std::size_t printable_run(std::string_view text, std::size_t i) {
-    while (i + 8 <= text.size() && !has_unprintable(eight_bytes(text, i))) i += 8;
-    while (i < text.size() && ((text[i] >= 0x20 && text[i] < 0x7F) || text[i] == '\t')) ++i;
-    return i;
+    for (;;) {
+        // Eight bytes at a time up to the first byte that is not printable.
+        for (; i + 8 <= text.size(); i += 8) {
+            if (const std::uint64_t bits = unprintable_bits(eight_bytes(text, i))) {
+                i += static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+                break;
+            }
+        }
+        if (i + 8 > text.size())
+            while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F) ++i;
+        // A tab belongs to the run.
+        if (i == text.size() || text[i] != '\t') return i;
+        ++i;
+    }
 }
 
 std::string ascii_lower(std::string_view text) {

@@ -63,10 +63,10 @@ TEST(TextDecode, SniffsUndeclaredText) {
     EXPECT_EQ(sniff_encoding("\xFE\xFF\0a", bom).kind, Encoding::utf16be);
 }
 
-// The scans look at eight bytes at a time: a byte that ends a run or
-// decides the encoding is found at every place within and across words.
+// The scans look at eight and 32 bytes at a time: a byte that ends a run or
+// decides the encoding is found at every place within and across steps.
 TEST(TextDecode, ScansFindTheDecidingByteAtEveryPosition) {
-    for (std::size_t length = 1; length <= 24; ++length) {
+    for (std::size_t length = 1; length <= 72; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
             for (char stop : {'\0', '\x1F', '\x7F', '\x80', '\xFF', '\n'}) {
                 std::string text(length, 'a');
