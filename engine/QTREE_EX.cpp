@@ -144,13 +144,8 @@ private:
     // The readers of a phrase of words from the phrase opener, when it has them.
     std::vector<isr_ptr> known_words(const qtree_node* n) const {
         if (!open_phrase_) return {};
-        std::vector<std::string_view> words;
-        for (const qtree_node* c = n->child; c; c = c->next) {
-            if (c->kind == QT_GAP) continue;
-            if (c->kind != QT_WORD || c->text.empty()) return {};
-            words.push_back(c->text);
-        }
-        if (words.size() < 2) return {};
+        const std::vector<std::string_view> words = qtree_phrase_words(n);
+        if (words.empty()) return {};
         std::vector<isr_ptr> readers = (*open_phrase_)(words);
         if (!readers.empty() && readers.size() != words.size()) WX7_ABORT(WX7_E_INTERNAL, "qtree_evaluate");
         return readers;
@@ -366,6 +361,17 @@ std::vector<std::string> qtree_date_words(std::uint32_t first, std::uint32_t las
         words.push_back(date_word(s >> level, level));
         s += 1u << level;
     }
+    return words;
+}
+
+std::vector<std::string_view> qtree_phrase_words(const qtree_node* phrase) {
+    std::vector<std::string_view> words;
+    for (const qtree_node* c = phrase->child; c; c = c->next) {
+        if (c->kind == QT_GAP) continue;
+        if (c->kind != QT_WORD || c->text.empty()) return {};
+        words.push_back(c->text);
+    }
+    if (words.size() < 2) words.clear();
     return words;
 }
 

@@ -15,17 +15,22 @@
 // Opens the reader of one index word over all tiers.
 using qtree_word_opener = std::function<isr_ptr(std::string_view word)>;
 
-// The readers of a phrase's words (index words, in order) when every
-// location at which the whole phrase stands is already known, each reader
-// yielding its word's locations inside those occurrences; empty otherwise.
-// Evaluation finds the same matches with them: a match of the phrase has
-// its words nowhere else.
+// Readers of a phrase's words (index words, in order) from what the
+// caller already holds, or nothing. Each yields locations of its word,
+// among them every one at which the word stands in an occurrence of the
+// whole phrase: evaluation finds the same matches with them, since a match
+// of the phrase has its words nowhere else (and no constraint reads a
+// phrase word's previous location).
 using qtree_phrase_opener = std::function<std::vector<isr_ptr>(const std::vector<std::string_view>& words)>;
 
 enum : int {
     QT_MODE_TERM = 0,      // one location per occurrence of the first word
     QT_MODE_DOCUMENT = 1,  // one location per matching document: its end marker
 };
+
+// The words of a phrase node when all of them are index words and there
+// are two or more (gaps not counted); otherwise nothing.
+std::vector<std::string_view> qtree_phrase_words(const qtree_node* phrase);
 
 // Evaluates a parsed query. The result never yields a deleted document.
 // *end_reader (when given) receives the document-end reader inside the

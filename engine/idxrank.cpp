@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <span>
 
 #include "IDX.h"
 #include "ISRP_NUL.h"
@@ -337,9 +339,43 @@ struct term_entry {
     std::vector<std::uint32_t> walked;
 };
 
-// Readers of the words of a phrase the ranking terms walked whole, for
-// the query: each word's locations inside the phrase's occurrences.
-std::vector<isr_ptr> phrase_readers(const std::vector<term_entry>& terms, const std::vector<std::string_view>& words) {
+// Word lists read whole for one search. A phrase walks its words' lists
+// in short steps, which decode nearly every entry of a list that is not
+// far more frequent than the phrase's rarest word (the posting samples,
+// one per 2000 locations, seldom help): a phrase that the query names too
+// is walked at least once whole, so its words are read whole, once, and
+// its ranking term, the pass and the query walk them in memory.
+struct whole_lists {
+    std::vector<std::vector<std::string>> query_phrases;  // the query's phrases of two or more words
+    std::map<std::string, std::vector<std::uint32_t>, std::less<>> lists;
+
+    const std::vector<std::uint32_t>* find(std::string_view word) const {
+        const auto it = lists.find(word);
+        return it == lists.end() ? nullptr : &it->second;
+    }
+};
+
+// A list read whole holds at most this many locations (16 MB) and this
+// many times the rarest word's.
+constexpr std::uint32_t kWholeMax = 1u << 22;
+constexpr std::uint32_t kWholeRatio = 64;
+
+void collect_phrases(const qtree_node* n, std::vector<std::vector<std::string>>& out) {
+    for (; n; n = n->next) {
+        if (n->kind == QT_PHRASE) {
+            const std::vector<std::string_view> words = qtree_phrase_words(n);
+            if (!words.empty()) out.emplace_back(words.begin(), words.end());
+        }
+        collect_phrases(n->child, out);
+    }
+}
+
+// Readers of the words of a query phrase: when a ranking phrase with the
+// same words walked it whole, each word's locations inside the phrase's
+// occurrences; otherwise the lists read whole for the search (with the
+// other words' readers).
+std::vector<isr_ptr> phrase_readers(wx7_index* index, const std::vector<term_entry>& terms, const whole_lists& whole,
+                                    const std::vector<std::string_view>& words) {
     std::vector<isr_ptr> readers;
     for (const term_entry& t : terms) {
         if (!std::equal(t.words.begin(), t.words.end(), words.begin(), words.end())) continue;
@@ -348,7 +384,12 @@ std::vector<isr_ptr> phrase_readers(const std::vector<term_entry>& terms, const 
             for (std::uint32_t& l : at) l += k;
             readers.push_back(isrp_mem_open(words[k], std::move(at)));
         }
-        break;
+        return readers;
+    }
+    if (std::none_of(words.begin(), words.end(), [&](std::string_view w) { return whole.find(w); })) return readers;
+    for (std::string_view w : words) {
+        const std::vector<std::uint32_t>* list = whole.find(w);
+        readers.push_back(list ? isrp_mem_open(w, std::span<const std::uint32_t>(*list)) : isrpf_word(index, w));
     }
     return readers;
 }
@@ -361,8 +402,8 @@ struct opened {
 // Reads the ranking text into terms and opens their readers.
 class term_reader {
 public:
-    term_reader(wx7_index* index, const CTYPE8_VECTORS& chars, std::uint32_t maxloc)
-        : index_(index), chars_(chars), maxloc_(maxloc) {}
+    term_reader(wx7_index* index, const CTYPE8_VECTORS& chars, std::uint32_t maxloc, whole_lists* whole)
+        : index_(index), chars_(chars), maxloc_(maxloc), whole_(whole) {}
 
     std::uint32_t read(std::string_view text, std::vector<term_entry>& terms) {
         std::size_t i = 0;
@@ -504,30 +545,53 @@ private:
     // holds no word. *words (when given) receives the words when all of
     // them are index words (no wildcard), else nothing.
     isr_ptr phrase(std::string_view content, std::vector<std::string>* words_out = nullptr) {
-        bool plain = true;
-        std::vector<isr_ptr> words;
-        std::vector<isrand_constraint> constraints;
+        std::vector<std::string_view> text;
         for (std::size_t i = 0; i < content.size();) {
             if (!is_word_byte(content[i])) {
                 ++i;
                 continue;
             }
             const std::size_t end = word_end(content, i);
-            const std::string_view word = content.substr(i, end - i);
-            plain = plain && word.find('*') == word.npos;
-            if (words_out) words_out->emplace_back(word);
-            opened o = open_word(word, false);
-            words.push_back(o.reader ? std::move(o.reader) : isrp_nul_open());
+            text.push_back(content.substr(i, end - i));
+            i = end;
+        }
+        if (text.empty()) return nullptr;
+        const bool plain = std::none_of(text.begin(), text.end(), [](std::string_view w) { return w.find('*') != w.npos; });
+        if (words_out && plain) words_out->assign(text.begin(), text.end());
+        if (plain) read_whole(text);
+        std::vector<isr_ptr> words;
+        std::vector<isrand_constraint> constraints;
+        for (std::string_view word : text) {
+            if (const std::vector<std::uint32_t>* list = whole_->find(word)) {
+                words.push_back(isrp_mem_open(word, std::span<const std::uint32_t>(*list)));
+            } else {
+                opened o = open_word(word, false);
+                words.push_back(o.reader ? std::move(o.reader) : isrp_nul_open());
+            }
             const int k = static_cast<int>(words.size()) - 1;
             if (k > 0) {
                 constraints.push_back({k - 1, k, -1});
                 constraints.push_back({k, k - 1, 1});
             }
-            i = end;
         }
-        if (words_out && !plain) words_out->clear();
-        if (words.empty()) return nullptr;
         return isrand_open({}, std::move(words), std::move(constraints), 0);
+    }
+
+    // Reads the lists of a phrase's words whole when the query names the
+    // phrase too (whole_lists).
+    void read_whole(const std::vector<std::string_view>& words) {
+        if (words.size() < 2 ||
+            std::none_of(whole_->query_phrases.begin(), whole_->query_phrases.end(), [&](const auto& p) {
+                return std::equal(p.begin(), p.end(), words.begin(), words.end());
+            }))
+            return;
+        std::vector<std::uint32_t> counts;
+        for (std::string_view w : words) counts.push_back(isrpf_count(index_, w));
+        const std::uint64_t rarest = *std::min_element(counts.begin(), counts.end());
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (counts[k] > kWholeMax || counts[k] > kWholeRatio * rarest || whole_->find(words[k])) continue;
+            whole_->lists.emplace(words[k], isrpf_locations(index_, words[k], counts[k]));
+        }
     }
 
     // The reader of a ranking word and its frequency. A word whose count
@@ -559,6 +623,7 @@ private:
     wx7_index* index_;
     const CTYPE8_VECTORS& chars_;
     std::uint32_t maxloc_;
+    whole_lists* whole_;
 };
 
 bool blank(const char* text) {
@@ -587,8 +652,11 @@ std::uint32_t CIdxRank::Search(wx7_index* index, const char* query, const char* 
         if (!tree) return IDX_E_QUERY;
     }
 
+    // Declared before the readers that read its lists.
+    whole_lists whole;
+    if (tree) collect_phrases(tree->root, whole.query_phrases);
     std::vector<term_entry> terms;
-    term_reader reader(index, m_chars, maxloc);
+    term_reader reader(index, m_chars, maxloc, &whole);
     if (const std::uint32_t rc = reader.read(ranking ? ranking : "", terms)) {
         for (term_entry& t : terms) isr_close_checked(std::move(t.reader));
         return rc;
@@ -609,8 +677,8 @@ std::uint32_t CIdxRank::Search(wx7_index* index, const char* query, const char* 
         idxrank_counts counts;
         if (tree) {
             wx7_isr* ends = nullptr;
-            const qtree_phrase_opener open_phrase = [&terms](const std::vector<std::string_view>& words) {
-                return phrase_readers(terms, words);
+            const qtree_phrase_opener open_phrase = [&](const std::vector<std::string_view>& words) {
+                return phrase_readers(index, terms, whole, words);
             };
             isr_ptr documents =
                 qtree_evaluate(open_word, m_chars, tree->root, &ends, QT_MODE_DOCUMENT, &open_phrase);

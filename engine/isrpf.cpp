@@ -280,20 +280,30 @@ isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
     // Every search walks the document ends, mostly in short steps: they are
     // read from the files once and kept with the index.
     if (word == WX7_ENDDOC && !index->locmap_used) {
-        if (!index->document_ends) {
-            // The tiers hold ascending, disjoint ranges: one list after the other.
-            const int bucket = wx7_word_bucket(word, index->buckets);
-            std::vector<std::uint32_t> ends;
-            for (int t = 0; t < index->tiers_in_use; ++t)
-                if (auto r = open_word(index->tiers[static_cast<std::size_t>(t)].bucket(bucket), word, nullptr)) {
-                    r->read_rest(&ends);
-                    isr_close_checked(std::move(r));
-                }
-            index->document_ends = std::move(ends);
-        }
+        if (!index->document_ends) index->document_ends = isrpf_locations(index, word);
         return isrp_mem_open(word, std::span<const std::uint32_t>(*index->document_ends));
     }
     return tiers_of(index, word);
+}
+
+std::vector<std::uint32_t> isrpf_locations(wx7_index* index, std::string_view word, std::size_t count) {
+    std::vector<std::uint32_t> out;
+    out.reserve(count);
+    if (word.empty() || word.size() > WX7_MAX_WORD) return out;
+    if (index->locmap_used) {
+        isr_ptr reader = tiers_of(index, word);
+        for (; !reader->at_end(); reader->next()) out.push_back(reader->loc);
+        isr_close_checked(std::move(reader));
+        return out;
+    }
+    // The tiers hold ascending, disjoint ranges: one list after the other.
+    const int bucket = wx7_word_bucket(word, index->buckets);
+    for (int t = 0; t < index->tiers_in_use; ++t)
+        if (auto r = open_word(index->tiers[static_cast<std::size_t>(t)].bucket(bucket), word, nullptr)) {
+            r->read_rest(&out);
+            isr_close_checked(std::move(r));
+        }
+    return out;
 }
 
 namespace {

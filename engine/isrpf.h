@@ -22,6 +22,11 @@ isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from);
 // tiers hold ascending, disjoint ranges of locations), with the word as text.
 isr_ptr isrpf_word(wx7_index* index, std::string_view word);
 
+// Every location of a word, read list by list without a reader call per
+// location when the index has no location map; `count`, when known, is
+// their number.
+std::vector<std::uint32_t> isrpf_locations(wx7_index* index, std::string_view word, std::size_t count = 0);
+
 // The vocabulary of the index from the first word not less than `prefix`,
 // with counts summed over the tiers.
 isr_ptr isrpf_wordlist(wx7_index* index, std::string_view prefix);

@@ -310,6 +310,38 @@ TEST_F(SearchTest, QueryPhraseRankedByTheSamePhraseFindsTheSameDocuments) {
     }
 }
 
+TEST_F(SearchTest, QueryPhraseWithWordsReadWholeFindsTheSameDocuments) {
+    // "alpha beta" stands too often for an exact estimate: its words are
+    // read whole and the query walks them in memory. "zeta the": "the" is
+    // far more frequent than "zeta" and is walked from the files.
+    std::vector<test_document> docs;
+    for (int d = 0; d < 120; ++d) {
+        std::string text = d % 7 == 3 ? "alpha q beta " : words("alpha beta", 20 + d % 5);
+        text += words("the", 70) + (d % 11 == 0 ? "zeta the" : "the zeta");
+        docs.push_back({"d" + std::to_string(d), text});
+    }
+    index_.build(docs);
+    const std::pair<const char*, const char*> cases[] = {
+        {"alpha beta", "\"alpha beta\" zeta"},
+        {"zeta the", "\"zeta the\" q"},
+        {"alpha beta and not zeta the", "\"alpha beta\" \"zeta the\""},
+    };
+    for (const auto& [query, ranking] : cases) {
+        std::vector<hit> by_phrase, by_word;
+        std::uint32_t total_phrase = 0, total_word = 0;
+        EXPECT_EQ(search(query, ranking, &by_phrase, &total_phrase), 0u) << query;
+        EXPECT_EQ(search(query, "q zeta", &by_word, &total_word), 0u) << query;
+        std::vector<std::string> a, b;
+        for (const hit& h : by_phrase) a.push_back(h.name);
+        for (const hit& h : by_word) b.push_back(h.name);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << query;
+        EXPECT_EQ(total_phrase, total_word) << query;
+        EXPECT_GT(total_phrase, 0u) << query;
+    }
+}
+
 TEST_F(SearchTest, ResultDatesAreLocalMidnights) {
     // Days around changes of the UTC offset, in zones that change at night
     // and at midnight itself (where midnight is missing on one day, or comes
