@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <span>
@@ -343,15 +344,29 @@ struct term_entry {
 // in short steps, which decode nearly every entry of a list that is not
 // far more frequent than the phrase's rarest word (the posting samples,
 // one per 2000 locations, seldom help): a phrase that the query names too
-// is walked at least once whole, so its words are read whole, once, and
-// its ranking term, the pass and the query walk them in memory.
+// is walked at least once whole, so its words are read whole, once. When
+// all of them are, the phrase's occurrences are found by one pass over
+// the lists in memory, and its ranking term, the pass and the query read
+// those.
 struct whole_lists {
+    struct phrase {
+        std::vector<std::string> words;
+        std::vector<std::uint32_t> first;  // the first word's location of every occurrence
+    };
+
     std::vector<std::vector<std::string>> query_phrases;  // the query's phrases of two or more words
     std::map<std::string, std::vector<std::uint32_t>, std::less<>> lists;
+    std::deque<phrase> phrases;  // a deque: readers keep spans of `first`
 
     const std::vector<std::uint32_t>* find(std::string_view word) const {
         const auto it = lists.find(word);
         return it == lists.end() ? nullptr : &it->second;
+    }
+
+    const std::vector<std::uint32_t>* occurrences(const std::vector<std::string_view>& words) const {
+        for (const phrase& p : phrases)
+            if (std::equal(p.words.begin(), p.words.end(), words.begin(), words.end())) return &p.first;
+        return nullptr;
     }
 };
 
@@ -370,28 +385,64 @@ void collect_phrases(const qtree_node* n, std::vector<std::vector<std::string>>&
     }
 }
 
-// Readers of the words of a query phrase: when a ranking phrase with the
-// same words walked it whole, each word's locations inside the phrase's
-// occurrences; otherwise the lists read whole for the search (with the
-// other words' readers).
-std::vector<isr_ptr> phrase_readers(wx7_index* index, const std::vector<term_entry>& terms, const whole_lists& whole,
-                                    const std::vector<std::string_view>& words) {
-    std::vector<isr_ptr> readers;
-    for (const term_entry& t : terms) {
-        if (!std::equal(t.words.begin(), t.words.end(), words.begin(), words.end())) continue;
-        for (std::uint32_t k = 0; k < words.size(); ++k) {
-            std::vector<std::uint32_t> at(t.walked);
-            for (std::uint32_t& l : at) l += k;
-            readers.push_back(isrp_mem_open(words[k], std::move(at)));
+// The first word's location of every occurrence of a phrase, from its
+// words' whole lists: each location of the rarest word is looked for in
+// the others, whose cursors step forward (their lists are at most
+// kWholeRatio times as long).
+std::vector<std::uint32_t> phrase_occurrences(const std::vector<const std::vector<std::uint32_t>*>& lists) {
+    std::size_t rarest = 0;
+    for (std::size_t k = 1; k < lists.size(); ++k)
+        if (lists[k]->size() < lists[rarest]->size()) rarest = k;
+    struct cursor {
+        const std::uint32_t* at;
+        const std::uint32_t* end;
+        std::uint64_t place;  // in the phrase
+    };
+    std::vector<cursor> others;
+    for (std::size_t k = 0; k < lists.size(); ++k)
+        if (k != rarest) others.push_back({lists[k]->data(), lists[k]->data() + lists[k]->size(), k});
+    std::vector<std::uint32_t> first;
+    for (const std::uint32_t x : *lists[rarest]) {
+        if (x <= rarest) continue;  // a phrase stands at location 1 or later, as a conjunction does
+        const std::uint64_t p = x - rarest;
+        bool all = true;
+        for (cursor& c : others) {
+            const std::uint64_t wanted = p + c.place;
+            while (c.at != c.end && *c.at < wanted) ++c.at;
+            if (c.at == c.end) return first;
+            if (*c.at != wanted) {
+                all = false;
+                break;
+            }
         }
-        return readers;
+        if (all) first.push_back(static_cast<std::uint32_t>(p));
     }
-    if (std::none_of(words.begin(), words.end(), [&](std::string_view w) { return whole.find(w); })) return readers;
-    for (std::string_view w : words) {
-        const std::vector<std::uint32_t>* list = whole.find(w);
-        readers.push_back(list ? isrp_mem_open(w, std::span<const std::uint32_t>(*list)) : isrpf_word(index, w));
+    return first;
+}
+
+// Readers of a phrase's words at their places in the phrase's occurrences.
+std::vector<isr_ptr> inside_occurrences(const std::vector<std::string_view>& words,
+                                        const std::vector<std::uint32_t>& first) {
+    std::vector<isr_ptr> readers;
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+        std::vector<std::uint32_t> at(first);
+        for (std::uint32_t& l : at) l += k;
+        readers.push_back(isrp_mem_open(words[k], std::move(at)));
     }
     return readers;
+}
+
+// Readers of the words of a query phrase, each word's locations inside
+// the phrase's occurrences, when those are known: from the lists read
+// whole, or from a ranking phrase with the same words that walked it
+// whole. Otherwise nothing.
+std::vector<isr_ptr> phrase_readers(const std::vector<term_entry>& terms, const whole_lists& whole,
+                                    const std::vector<std::string_view>& words) {
+    if (const std::vector<std::uint32_t>* first = whole.occurrences(words)) return inside_occurrences(words, *first);
+    for (const term_entry& t : terms)
+        if (std::equal(t.words.begin(), t.words.end(), words.begin(), words.end()))
+            return inside_occurrences(words, t.walked);
+    return {};
 }
 
 struct opened {
@@ -558,7 +609,11 @@ private:
         if (text.empty()) return nullptr;
         const bool plain = std::none_of(text.begin(), text.end(), [](std::string_view w) { return w.find('*') != w.npos; });
         if (words_out && plain) words_out->assign(text.begin(), text.end());
-        if (plain) read_whole(text);
+        if (plain) {
+            read_whole(text);
+            if (const std::vector<std::uint32_t>* first = whole_->occurrences(text))
+                return isrp_mem_open(text.front(), std::span<const std::uint32_t>(*first));
+        }
         std::vector<isr_ptr> words;
         std::vector<isrand_constraint> constraints;
         for (std::string_view word : text) {
@@ -578,9 +633,9 @@ private:
     }
 
     // Reads the lists of a phrase's words whole when the query names the
-    // phrase too (whole_lists).
+    // phrase too, and its occurrences when all of them are (whole_lists).
     void read_whole(const std::vector<std::string_view>& words) {
-        if (words.size() < 2 ||
+        if (words.size() < 2 || whole_->occurrences(words) ||
             std::none_of(whole_->query_phrases.begin(), whole_->query_phrases.end(), [&](const auto& p) {
                 return std::equal(p.begin(), p.end(), words.begin(), words.end());
             }))
@@ -588,10 +643,15 @@ private:
         std::vector<std::uint32_t> counts;
         for (std::string_view w : words) counts.push_back(isrpf_count(index_, w));
         const std::uint64_t rarest = *std::min_element(counts.begin(), counts.end());
+        std::vector<const std::vector<std::uint32_t>*> lists;
         for (std::size_t k = 0; k < words.size(); ++k) {
-            if (counts[k] > kWholeMax || counts[k] > kWholeRatio * rarest || whole_->find(words[k])) continue;
-            whole_->lists.emplace(words[k], isrpf_locations(index_, words[k], counts[k]));
+            const std::vector<std::uint32_t>* list = whole_->find(words[k]);
+            if (!list && counts[k] <= kWholeMax && counts[k] <= kWholeRatio * rarest)
+                list = &whole_->lists.emplace(words[k], isrpf_locations(index_, words[k], counts[k])).first->second;
+            lists.push_back(list);
         }
+        if (std::find(lists.begin(), lists.end(), nullptr) == lists.end())
+            whole_->phrases.push_back({{words.begin(), words.end()}, phrase_occurrences(lists)});
     }
 
     // The reader of a ranking word and its frequency. A word whose count
@@ -678,7 +738,7 @@ std::uint32_t CIdxRank::Search(wx7_index* index, const char* query, const char* 
         if (tree) {
             wx7_isr* ends = nullptr;
             const qtree_phrase_opener open_phrase = [&](const std::vector<std::string_view>& words) {
-                return phrase_readers(index, terms, whole, words);
+                return phrase_readers(terms, whole, words);
             };
             isr_ptr documents =
                 qtree_evaluate(open_word, m_chars, tree->root, &ends, QT_MODE_DOCUMENT, &open_phrase);

@@ -19,7 +19,8 @@ public:
     // steps, and a bisection for a far target.
     int skip_to(std::uint32_t target, std::uint32_t) override {
         if (at_end() || loc >= target) return 1;
-        const std::size_t near = std::min(locations_.size(), at_ + 1 + kNear);
+        const std::size_t n = locations_.size();
+        const std::size_t near = std::min(n, at_ + 1 + kNear);
         for (std::size_t i = at_ + 1; i < near; ++i) {
             if (locations_[i] >= target) {
                 stand(i);
@@ -27,14 +28,14 @@ public:
             }
         }
         std::size_t lo = near, step = 1;
-        while (lo + step < locations_.size() && locations_[lo + step - 1] < target) {
+        while (lo + step < n && locations_[lo + step - 1] < target) {
             lo += step;
             step *= 2;
         }
-        const std::size_t hi = std::min(lo + step, locations_.size());
         const auto begin = locations_.begin();
         stand(static_cast<std::size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(lo),
-                                                        begin + static_cast<std::ptrdiff_t>(hi), target) -
+                                                        begin + static_cast<std::ptrdiff_t>(std::min(lo + step, n)),
+                                                        target) -
                                        begin));
         return 1;
     }

@@ -312,8 +312,10 @@ TEST_F(SearchTest, QueryPhraseRankedByTheSamePhraseFindsTheSameDocuments) {
 
 TEST_F(SearchTest, QueryPhraseWithWordsReadWholeFindsTheSameDocuments) {
     // "alpha beta" stands too often for an exact estimate: its words are
-    // read whole and the query walks them in memory. "zeta the": "the" is
-    // far more frequent than "zeta" and is walked from the files.
+    // read whole and the query reads the occurrences found in them.
+    // "zeta the": "the" is far more frequent than "zeta" and stays in the
+    // files; the ranking phrase walks the phrase whole and the query reads
+    // its occurrences from that walk.
     std::vector<test_document> docs;
     for (int d = 0; d < 120; ++d) {
         std::string text = d % 7 == 3 ? "alpha q beta " : words("alpha beta", 20 + d % 5);
@@ -339,6 +341,17 @@ TEST_F(SearchTest, QueryPhraseWithWordsReadWholeFindsTheSameDocuments) {
         EXPECT_EQ(a, b) << query;
         EXPECT_EQ(total_phrase, total_word) << query;
         EXPECT_GT(total_phrase, 0u) << query;
+    }
+    // The ranking phrase scores as it does when the query does not name it
+    // (its words then walked from the files).
+    std::vector<hit> named, unnamed;
+    EXPECT_EQ(search("alpha beta", "\"alpha beta\"", &named), 0u);
+    EXPECT_EQ(search("alpha and beta", "\"alpha beta\"", &unnamed), 0u);
+    ASSERT_FALSE(named.empty());
+    for (const hit& h : named) {
+        const auto same = std::find_if(unnamed.begin(), unnamed.end(), [&](const hit& u) { return u.name == h.name; });
+        ASSERT_NE(same, unnamed.end()) << h.name;
+        EXPECT_EQ(same->score, h.score) << h.name;
     }
 }
 
