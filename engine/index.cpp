@@ -1,6 +1,7 @@
 #include "index.h"
 
 #include <algorithm>
+#include <map>
 
 #include "abort.h"
 #include "datafile.h"
@@ -102,13 +103,31 @@ std::uint32_t entries_of(const wx7_index& index, const std::string& path, std::u
     return static_cast<std::uint32_t>(size / unit);
 }
 
-// Checks a file of a used entry; a fresh dataset gets its missing files
-// created empty. False when the file cannot be read.
-bool check_file(const wx7_index& index, const std::string& path) {
+// A file of a used entry of a fresh dataset, created empty when missing.
+// False when it cannot be read.
+bool make_readable(const std::string& path) {
     if (wx7_os_readable(path)) return true;
-    if (!index.created || wx7_os_file_size(path) >= 0) return false;
+    if (wx7_os_file_size(path) >= 0) return false;
     wx7_truncate(path);
     return wx7_os_readable(path);
+}
+
+// Whether every path names an entry of its directory: one listing per
+// directory instead of a look at every file.
+bool all_listed(const std::vector<const std::string*>& paths) {
+    std::map<std::string, std::vector<std::string>> listings;
+    for (const std::string* path : paths) {
+        const std::string dir = wx7_os_dirname(*path);
+        auto [at, fresh] = listings.try_emplace(dir);
+        if (fresh) {
+            if (!wx7_os_list_directory(dir, &at->second)) return false;
+            std::sort(at->second.begin(), at->second.end());
+        }
+        const auto slash = path->find_last_of('/');
+        const std::string name = slash == std::string::npos ? *path : path->substr(slash + 1);
+        if (!std::binary_search(at->second.begin(), at->second.end(), name)) return false;
+    }
+    return true;
 }
 
 wx7_xstream* stream_of(wx7_xstream_ptr& stream, const std::string& path) {
@@ -119,6 +138,7 @@ wx7_xstream* stream_of(wx7_xstream_ptr& stream, const std::string& path) {
     return stream.get();
 }
 
+// Sizes the data files and checks the files of the used entries.
 bool check_files(wx7_index* index) {
     std::uint32_t through = 0;
     for (int i = 0; i < index->data_used; ++i) {
@@ -129,13 +149,18 @@ bool check_files(wx7_index* index) {
         through += slot.checkpoints;
         slot.checkpoints_through = through;
     }
-    for (auto& tier : index->tiers)
+    std::vector<const std::string*> paths;
+    for (const auto& tier : index->tiers)
         for (int b = 0; b < tier.used; ++b)
-            for (int k = 0; k < 4; ++k)
-                if (!check_file(*index, tier.slots[static_cast<std::size_t>(b)].path[k])) return false;
+            for (const std::string& path : tier.slots[static_cast<std::size_t>(b)].path) paths.push_back(&path);
     for (int i = 0; i < index->data_used; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (!check_file(*index, index->data[static_cast<std::size_t>(i)].path[k])) return false;
+        for (const std::string& path : index->data[static_cast<std::size_t>(i)].path) paths.push_back(&path);
+    // A committed dataset's files are not opened here (see wx7_slot_stream):
+    // one that went missing fails the open, one that cannot be read fails
+    // its first read.
+    const bool present = index->created ? std::all_of(paths.begin(), paths.end(), [](auto* p) { return make_readable(*p); })
+                                        : all_listed(paths);
+    if (!present) return false;
     if (index->locmap_used) index->map = wx7_locmap_load(wx7_dataset_file(index->dir, index->locmap_name));
     return true;
 }

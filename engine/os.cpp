@@ -1,5 +1,6 @@
 #include "os.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,8 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
-int wx7_os_open_read(const std::string& path) {
+int wx7_os_open_read(const std::string& path, std::int64_t* size) {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
@@ -18,6 +20,7 @@ int wx7_os_open_read(const std::string& path) {
         ::close(fd);
         return -1;
     }
+    if (size) *size = st.st_size;
     return fd;
 }
 
@@ -73,6 +76,18 @@ bool wx7_os_is_directory(const std::string& path) {
 }
 
 bool wx7_os_readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+bool wx7_os_list_directory(const std::string& dir, std::vector<std::string>* names) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    names->clear();
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names->emplace_back(name);
+    }
+    ::closedir(d);
+    return true;
+}
 
 wx7_os_held_file::wx7_os_held_file(const std::string& path) : fd_(wx7_os_open_read(path)) {}
 

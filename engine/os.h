@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Read access, the file must exist: a descriptor, or -1.
-int wx7_os_open_read(const std::string& path);
+// Read access, the file must exist: a descriptor, or -1. *size, when asked
+// for, receives the file's size.
+int wx7_os_open_read(const std::string& path, std::int64_t* size = nullptr);
 
 // Creates (or truncates) a lock file for writing: a descriptor, or -1.
 int wx7_os_create_lock_file(const std::string& path);
@@ -35,6 +37,10 @@ bool wx7_os_is_directory(const std::string& path);
 
 // Whether this process may open a file for reading.
 bool wx7_os_readable(const std::string& path);
+
+// The names of a directory's entries ("." and ".." left out); false when
+// the directory cannot be read.
+bool wx7_os_list_directory(const std::string& dir, std::vector<std::string>* names);
 
 // A file held open for reading, so that its identity (device and inode)
 // cannot pass to another file while it is held; a path can then be asked

@@ -52,11 +52,10 @@ void wx7_init() { g_files.map_limit = kMapLimitStart; }
 
 static wx7_xfile* open_file(const std::string& path) {
     if (wx7_xfile* f = find_file(path)) return f;
-    int fd = wx7_os_open_read(path);
+    std::int64_t size = -1;
+    int fd = wx7_os_open_read(path, &size);
     if (fd < 0) return nullptr;
-    auto* f = new wx7_xfile{nullptr, path, fd, -1, nullptr, 0};
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end >= 0) f->size = end;
+    auto* f = new wx7_xfile{nullptr, path, fd, size, nullptr, 0};
     if (f->size >= 0 && f->size <= g_files.map_limit) {
         if (f->size == 0) {
             // Nothing to map; an empty window serves every read.
