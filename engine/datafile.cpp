@@ -172,14 +172,14 @@ wx7_data_slot& slot_of_checkpoint(wx7_index* index, std::uint32_t g, std::uint32
     return slot;
 }
 
-// A lookup bisects over every checkpoint of the sequence. A mapped
-// checkpoints file is decoded where it lies, one entry at a time: a search
-// in a fresh process (the command-line search) needs a few dozen of its
-// entries, not all of them. A larger file, read through a buffer, is read
+// A lookup bisects over every checkpoint of the sequence. A checkpoints
+// file held whole (read or mapped) is decoded where it lies, one entry at a
+// time: a search in a fresh process (the command-line search) needs a few
+// dozen of its entries, not all of them. A larger file, read through a buffer, is read
 // into memory whole, once, by the first lookup that lands in it.
 wx7_checkpoint read_checkpoint(wx7_data_slot& slot, std::uint32_t local) {
     wx7_xstream* s = wx7_data_stream(slot, 2);
-    if (wx7_xmapped(s)) {
+    if (wx7_xwhole(s)) {
         unsigned char bytes[WX7_CHECKPOINT_BYTES];
         if (wx7_xpread(s, std::int64_t{local} * WX7_CHECKPOINT_BYTES, bytes, sizeof bytes) != sizeof bytes)
             WX7_ABORT(WX7_E_CHECKPOINT, slot.path[2].c_str());

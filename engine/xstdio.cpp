@@ -17,16 +17,37 @@ constexpr std::size_t kChains = 1031;
 constexpr std::size_t kBufferSize = 8192;
 constexpr std::size_t kSequentialBufferSize = 1 << 18;
 constexpr std::int64_t kMapLimitStart = 500000;
+// Files up to this size are read into memory whole: one read costs less
+// than mapping, faulting the pages in and unmapping (the samples and
+// checkpoint files a search in a fresh process touches).
+constexpr std::int64_t kReadWholeLimit = 65536;
+
+// All of a file's bytes into memory; null when they cannot be read.
+unsigned char* read_whole(int fd, std::size_t size) {
+    auto* bytes = new unsigned char[size];
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            delete[] bytes;
+            return nullptr;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
 
 }  // namespace
 
 struct wx7_xfile {
     wx7_xfile* next;  // chain of the path table
     std::string path;
-    int fd;                     // -1 once mapped
+    int fd;                     // -1 once the whole file is in view
     std::int64_t size;          // -1 when not determined
-    const unsigned char* view;  // whole-file mapping, or null
+    const unsigned char* view;  // the whole file, mapped or read into memory, or null
     int streams;
+    bool in_memory;             // the view is a copy of the file's bytes, not a mapping
 };
 
 // The per-process stream tables: files by path, and the current size limit
@@ -55,11 +76,15 @@ static wx7_xfile* open_file(const std::string& path) {
     std::int64_t size = -1;
     int fd = wx7_os_open_read(path, &size);
     if (fd < 0) return nullptr;
-    auto* f = new wx7_xfile{nullptr, path, fd, size, nullptr, 0};
+    auto* f = new wx7_xfile{nullptr, path, fd, size, nullptr, 0, false};
     if (f->size >= 0 && f->size <= g_files.map_limit) {
         if (f->size == 0) {
             // Nothing to map; an empty window serves every read.
             f->view = reinterpret_cast<const unsigned char*>("");
+            wx7_os_close(fd);
+            f->fd = -1;
+        } else if (f->size <= kReadWholeLimit && (f->view = read_whole(fd, static_cast<std::size_t>(f->size)))) {
+            f->in_memory = true;
             wx7_os_close(fd);
             f->fd = -1;
         } else if (const void* view = wx7_os_map(fd, static_cast<std::size_t>(f->size))) {
@@ -83,8 +108,11 @@ static int release_file(wx7_xfile* f) {
     *link = f->next;
     int rc = 0;
     if (f->fd >= 0 && wx7_os_close(f->fd) != 0) rc = -1;
-    if (f->view && f->size > 0 && wx7_os_unmap(f->view, static_cast<std::size_t>(f->size)) != 0)
+    if (f->in_memory) {
+        delete[] f->view;
+    } else if (f->view && f->size > 0 && wx7_os_unmap(f->view, static_cast<std::size_t>(f->size)) != 0) {
         WX7_ABORT(WX7_E_UNMAP, f->path.c_str());
+    }
     delete f;
     return rc;
 }
@@ -272,7 +300,7 @@ int wx7_xseek(wx7_xstream* s, std::int64_t offset, int whence) {
 
 std::int64_t wx7_xsize(const wx7_xstream* s) { return s->file->size; }
 const std::string& wx7_xpath(const wx7_xstream* s) { return s->file->path; }
-bool wx7_xmapped(const wx7_xstream* s) { return s->file->view != nullptr; }
+bool wx7_xwhole(const wx7_xstream* s) { return s->file->view != nullptr; }
 
 bool wx7_xis_open(const std::string& path) { return find_file(path) != nullptr; }
 

@@ -2,8 +2,9 @@
 //
 // Read streams (wx7_xstream): every reader of index, data and location-map
 // files goes through them. All streams on one path share one file object;
-// a file of at most 500000 bytes is mapped whole and its descriptor closed,
-// larger ones are read through an 8192-byte buffer per stream (262144 bytes
+// a file of at most 65536 bytes is read into memory whole, one of at most
+// 500000 bytes is mapped whole, and the descriptor is closed; larger ones
+// are read through an 8192-byte buffer per stream (262144 bytes
 // for a stream that walks its file from start to end). Reads past the end
 // return -1 and set the end flag.
 //
@@ -27,7 +28,7 @@ struct wx7_xstream {
     const unsigned char* base;  // start of the window
     std::int64_t base_offset;   // file offset of `base`
     wx7_xfile* file;
-    unsigned char* buffer;      // own buffer; null for a mapped file
+    unsigned char* buffer;      // own buffer; null for a file held whole
     std::size_t buffer_size;
     bool eof;
     bool error;
@@ -76,10 +77,10 @@ int wx7_xseek(wx7_xstream* s, std::int64_t offset, int whence);
 inline std::int64_t wx7_xtell(const wx7_xstream* s) { return s->base_offset + (s->cur - s->base); }
 
 // Size of the file (-1 when it could not be determined), its path, and
-// whether it is served from a whole-file mapping.
+// whether it is served whole from memory (read or mapped).
 std::int64_t wx7_xsize(const wx7_xstream* s);
 const std::string& wx7_xpath(const wx7_xstream* s);
-bool wx7_xmapped(const wx7_xstream* s);
+bool wx7_xwhole(const wx7_xstream* s);
 
 // Whether some read stream of this process has the path open.
 bool wx7_xis_open(const std::string& path);

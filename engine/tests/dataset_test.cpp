@@ -190,15 +190,21 @@ TEST_F(DatasetTest, DestroyRemovesListedFilesOnly) {
         EXPECT_TRUE(std::filesystem::exists(home.path(kept))) << kept;
 }
 
-TEST(ReadStreams, SmallFilesAreMappedWhole) {
+TEST(ReadStreams, SmallFilesAreHeldWhole) {
     testsupport::TempHome home;
+    testsupport::write_file(home.path("tiny"), "0123456789");
     testsupport::write_file(home.path("small"), std::string(500000, 'a'));
     testsupport::write_file(home.path("large"), std::string(500001, 'b'));
+    wx7_xstream_ptr tiny(wx7_xfopen(home.path("tiny"), "rb"));
     wx7_xstream_ptr small(wx7_xfopen(home.path("small"), "rb"));
     wx7_xstream_ptr large(wx7_xfopen(home.path("large"), "r"));
-    ASSERT_TRUE(small && large);
-    EXPECT_TRUE(wx7_xmapped(small.get()));
-    EXPECT_FALSE(wx7_xmapped(large.get()));
+    ASSERT_TRUE(tiny && small && large);
+    EXPECT_TRUE(wx7_xwhole(tiny.get()));  // read into memory
+    EXPECT_TRUE(wx7_xwhole(small.get()));  // mapped
+    EXPECT_FALSE(wx7_xwhole(large.get()));
+    char bytes[4] = {};
+    EXPECT_EQ(wx7_xpread(tiny.get(), 7, bytes, sizeof bytes), 3u);
+    EXPECT_STREQ(bytes, "789");
     EXPECT_FALSE(wx7_xfopen(home.path("small"), "w"));
     EXPECT_FALSE(wx7_xfopen("", "r"));
     // Reading, seeking and duplicating through the 8192-byte buffer.

@@ -202,7 +202,7 @@ TEST_F(SlotTest, RestOfAListComesWholeAcrossBufferWindows) {
     }
     write_slot(slot, {big, Word{"b", {at + 5, at + 9}}});
     wx7_word_reader* r = wx7_word_reader_open(wx7_xfopen(slot.path[0], "rb"));
-    ASSERT_FALSE(wx7_xmapped(r->stream));
+    ASSERT_FALSE(wx7_xwhole(r->stream));
     ASSERT_EQ(wx7_word_reader_next_word(r), 1);
     ASSERT_EQ(r->value, big.locations[0]);
     ASSERT_EQ(wx7_word_reader_next(r), 1);  // from the middle of the list on

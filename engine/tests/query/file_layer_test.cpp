@@ -26,7 +26,7 @@ TEST(FileLayerTest, LargeReadsAgreeWithTheFile) {
     testsupport::write_file(home.path("big"), content);
     wx7_xstream_ptr s(wx7_xfopen(home.path("big"), "rb"));
     ASSERT_TRUE(s);
-    ASSERT_FALSE(wx7_xmapped(s.get()));
+    ASSERT_FALSE(wx7_xwhole(s.get()));
     const struct {
         std::int64_t at;
         std::size_t n;
