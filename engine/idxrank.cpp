@@ -175,7 +175,9 @@ private:
         std::push_heap(results_, results_ + counts_.kept, higher);
     }
 
-    void offer(idxrank_result r) {
+    // Inline in the pass's loops, where the compiler's growth limits for
+    // this file would otherwise leave it out of line.
+    [[gnu::always_inline]] void offer(idxrank_result r) {
         if (!full()) {
             add(r);
             return;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::size_t kNear = 4;
-
 class mem_reader : public wx7_isr {
 public:
     mem_reader(std::string_view text, std::span<const std::uint32_t> locations, std::vector<std::uint32_t> kept = {})
@@ -14,28 +12,18 @@ public:
         stand(0);
     }
 
-    // A short scan for a near target (most skips of a walk in step with
-    // another reader go one or two locations on), then galloping: a few
-    // steps, and a bisection for a far target.
+    // Galloping: a few steps for a near target, a bisection for a far one.
     int skip_to(std::uint32_t target, std::uint32_t) override {
         if (at_end() || loc >= target) return 1;
-        const std::size_t n = locations_.size();
-        const std::size_t near = std::min(n, at_ + 1 + kNear);
-        for (std::size_t i = at_ + 1; i < near; ++i) {
-            if (locations_[i] >= target) {
-                stand(i);
-                return 1;
-            }
-        }
-        std::size_t lo = near, step = 1;
-        while (lo + step < n && locations_[lo + step - 1] < target) {
+        std::size_t lo = at_ + 1, step = 1;
+        while (lo + step < locations_.size() && locations_[lo + step - 1] < target) {
             lo += step;
             step *= 2;
         }
+        const std::size_t hi = std::min(lo + step, locations_.size());
         const auto begin = locations_.begin();
         stand(static_cast<std::size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(lo),
-                                                        begin + static_cast<std::ptrdiff_t>(std::min(lo + step, n)),
-                                                        target) -
+                                                        begin + static_cast<std::ptrdiff_t>(hi), target) -
                                        begin));
         return 1;
     }
