@@ -282,11 +282,16 @@ int wx7_word_reader_close(wx7_word_reader* r) {
     return rc;
 }
 
-int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t* before) {
+namespace {
+
+// Reads on through the current word's list, handing every location to
+// `take` until it returns true (1: the reader stands on that location) or the
+// list ends (0: the reader stands on its last location).
+template <typename Take>
+int walk_list(wx7_word_reader* r, Take take) {
     wx7_xstream* in = r->stream;
     // Past 32 bits only in a broken list: that is at or past any target.
     std::uint64_t value = r->value;
-    std::uint64_t last = value;
     bool found = false;
     while (r->in_list && !found) {
         // Short differences straight from the window; others, and those at
@@ -303,9 +308,8 @@ int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t
                 ended = true;
                 break;
             }
-            last = value;
             value += diff;
-            if (value >= target) {
+            if (take(value)) {
                 found = true;
                 break;
             }
@@ -321,52 +325,34 @@ int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t
             r->in_list = false;
             break;
         }
-        last = value;
         value += static_cast<std::uint64_t>(diff);
-        found = value >= target;
+        found = take(value);
     }
     if (value > 0xFFFFFFFFu) broken(r);
     r->value = static_cast<std::uint32_t>(value);
-    *before = static_cast<std::uint32_t>(found ? last : value);
     return found ? 1 : 0;
 }
 
+}  // namespace
+
+int wx7_word_reader_skip(wx7_word_reader* r, std::uint32_t target, std::uint32_t* before) {
+    std::uint64_t last = r->value;
+    std::uint64_t at = r->value;
+    const int found = walk_list(r, [&](std::uint64_t value) {
+        last = at;
+        at = value;
+        return value >= target;
+    });
+    *before = static_cast<std::uint32_t>(found ? last : r->value);
+    return found;
+}
+
 void wx7_word_reader_rest(wx7_word_reader* r, std::vector<std::uint32_t>* out) {
-    wx7_xstream* in = r->stream;
-    std::uint64_t value = r->value;
     out->push_back(r->value);
-    while (r->in_list) {
-        const unsigned char* p = in->cur;
-        const unsigned char* const end = in->end;
-        bool ended = false;
-        while (end - p >= 3) {
-            std::uint32_t diff;
-            const int n = wx7_num_short(p, &diff);
-            if (n == 0) break;
-            p += n;
-            if (diff == 0) {
-                ended = true;
-                break;
-            }
-            value += diff;
-            out->push_back(static_cast<std::uint32_t>(value));
-        }
-        in->cur = p;
-        std::int64_t diff = 0;
-        if (!ended) {
-            diff = wx7_num_read(in);
-            if (diff < 0) broken(r);
-        }
-        if (diff == 0) {
-            r->in_list = false;
-            break;
-        }
-        value += static_cast<std::uint64_t>(diff);
+    walk_list(r, [out](std::uint64_t value) {
         out->push_back(static_cast<std::uint32_t>(value));
-    }
-    // Past 32 bits only in a broken list.
-    if (value > 0xFFFFFFFFu) broken(r);
-    r->value = static_cast<std::uint32_t>(value);
+        return false;
+    });
 }
 
 int wx7_word_reader_next(wx7_word_reader* r) {
