@@ -244,8 +244,9 @@ private:
     // Brings the readers of a group into agreement, then passes their
     // demands on: 1, 0 when the conjunction has no further match, -1 when
     // the driving reader passed the limit. Demands a reader of the group
-    // still has stay queued; they are met or pass on as usual.
-    int settle(int g, std::uint32_t limit) {
+    // still has stay queued; they are met or pass on as usual. Out of line,
+    // so that the loop of a conjunction without groups stays as compact.
+    [[gnu::noinline]] int settle(int g, std::uint32_t limit) {
         const std::vector<std::size_t>& group = groups_[static_cast<std::size_t>(g)];
         std::int64_t base = std::numeric_limits<std::int64_t>::min();
         for (std::size_t k : group) base = std::max(base, members_[k].reader->loc - members_[k].offset);
