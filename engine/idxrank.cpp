@@ -358,6 +358,7 @@ struct whole_lists {
 
     std::vector<std::vector<std::string>> query_phrases;  // the query's phrases of two or more words
     std::map<std::string, std::vector<std::uint32_t>, std::less<>> lists;
+    std::uint64_t held = 0;      // locations in `lists`
     std::deque<phrase> phrases;  // a deque: readers keep spans of `first`
 
     const std::vector<std::uint32_t>* find(std::string_view word) const {
@@ -373,9 +374,12 @@ struct whole_lists {
 };
 
 // A list read whole holds at most this many locations (16 MB) and this
-// many times the rarest word's.
+// many times the rarest word's; all the lists of one search together at
+// most kWholeTotal (64 MB), so that a long phrase of common words cannot
+// take memory without bound. A list not read whole is walked instead.
 constexpr std::uint32_t kWholeMax = 1u << 22;
 constexpr std::uint32_t kWholeRatio = 64;
+constexpr std::uint64_t kWholeTotal = std::uint64_t{1} << 24;
 
 void collect_phrases(const qtree_node* n, std::vector<std::vector<std::string>>& out) {
     for (; n; n = n->next) {
@@ -648,8 +652,11 @@ private:
         std::vector<const std::vector<std::uint32_t>*> lists;
         for (std::size_t k = 0; k < words.size(); ++k) {
             const std::vector<std::uint32_t>* list = whole_->find(words[k]);
-            if (!list && counts[k] <= kWholeMax && counts[k] <= kWholeRatio * rarest)
+            if (!list && counts[k] <= kWholeMax && counts[k] <= kWholeRatio * rarest &&
+                whole_->held + counts[k] <= kWholeTotal) {
+                whole_->held += counts[k];
                 list = &whole_->lists.emplace(words[k], isrpf_locations(index_, words[k], counts[k])).first->second;
+            }
             lists.push_back(list);
         }
         if (std::find(lists.begin(), lists.end(), nullptr) == lists.end())
