@@ -65,6 +65,23 @@ protected:
         return rc;
     }
 
+    // A query ranked one way and the other finds the same documents and the
+    // same total; the total.
+    std::uint32_t expect_same_documents(const char* query, const char* ranking, const char* other) {
+        std::vector<hit> by_phrase, by_word;
+        std::uint32_t total_phrase = 0, total_word = 0;
+        EXPECT_EQ(search(query, ranking, &by_phrase, &total_phrase), 0u) << query;
+        EXPECT_EQ(search(query, other, &by_word, &total_word), 0u) << query;
+        std::vector<std::string> a, b;
+        for (const hit& h : by_phrase) a.push_back(h.name);
+        for (const hit& h : by_word) b.push_back(h.name);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << query;
+        EXPECT_EQ(total_phrase, total_word) << query;
+        return total_phrase;
+    }
+
     std::string names(const std::vector<hit>& hits) {
         std::string out;
         for (const hit& h : hits) out += (out.empty() ? "" : " ") + h.name;
@@ -295,19 +312,8 @@ TEST_F(SearchTest, QueryPhraseRankedByTheSamePhraseFindsTheSameDocuments) {
         {"far", "alpha beta c d e f g h i j k l m n gamma"},
         {"apart", "alpha q beta gamma"},
     });
-    for (const char* query : {"alpha beta", "alpha beta near gamma", "gamma and not alpha beta", "(alpha beta) or q"}) {
-        std::vector<hit> by_phrase, by_word;
-        std::uint32_t total_phrase = 0, total_word = 0;
-        EXPECT_EQ(search(query, "\"alpha beta\" gamma", &by_phrase, &total_phrase), 0u) << query;
-        EXPECT_EQ(search(query, "gamma q", &by_word, &total_word), 0u) << query;
-        std::vector<std::string> a, b;
-        for (const hit& h : by_phrase) a.push_back(h.name);
-        for (const hit& h : by_word) b.push_back(h.name);
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        EXPECT_EQ(a, b) << query;
-        EXPECT_EQ(total_phrase, total_word) << query;
-    }
+    for (const char* query : {"alpha beta", "alpha beta near gamma", "gamma and not alpha beta", "(alpha beta) or q"})
+        expect_same_documents(query, "\"alpha beta\" gamma", "gamma q");
 }
 
 TEST_F(SearchTest, QueryPhraseWithWordsReadWholeFindsTheSameDocuments) {
@@ -328,20 +334,7 @@ TEST_F(SearchTest, QueryPhraseWithWordsReadWholeFindsTheSameDocuments) {
         {"zeta the", "\"zeta the\" q"},
         {"alpha beta and not zeta the", "\"alpha beta\" \"zeta the\""},
     };
-    for (const auto& [query, ranking] : cases) {
-        std::vector<hit> by_phrase, by_word;
-        std::uint32_t total_phrase = 0, total_word = 0;
-        EXPECT_EQ(search(query, ranking, &by_phrase, &total_phrase), 0u) << query;
-        EXPECT_EQ(search(query, "q zeta", &by_word, &total_word), 0u) << query;
-        std::vector<std::string> a, b;
-        for (const hit& h : by_phrase) a.push_back(h.name);
-        for (const hit& h : by_word) b.push_back(h.name);
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        EXPECT_EQ(a, b) << query;
-        EXPECT_EQ(total_phrase, total_word) << query;
-        EXPECT_GT(total_phrase, 0u) << query;
-    }
+    for (const auto& [query, ranking] : cases) EXPECT_GT(expect_same_documents(query, ranking, "q zeta"), 0u) << query;
     // The ranking phrase scores as it does when the query does not name it
     // (its words then walked from the files).
     std::vector<hit> named, unnamed;
