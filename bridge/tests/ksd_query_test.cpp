@@ -44,7 +44,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string program = testsupport::app_dir() + "/ksd_query";
-        args.insert(args.begin(), program);
+        // As a shell starts it from $PATH: its own name is all argv[0] says.
+        args.insert(args.begin(), "ksd_query");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -124,7 +125,7 @@ TEST_F(Query, NeverLoadsQt) {
     const Outcome outcome = Run({"roast"});
     unsetenv("LD_DEBUG");
     EXPECT_EQ(outcome.code, 0);
-    EXPECT_NE(outcome.err.find("libksd_brlink"), std::string::npos) << "no loader trace";
+    EXPECT_NE(outcome.err.find("libc.so"), std::string::npos) << "no loader trace";
     EXPECT_EQ(outcome.err.find("libQt"), std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,9 +157,17 @@ std::string object_name(std::string_view name) {
 const std::string& install_dir() {
     static const std::string dir = [] {
         Dl_info info{};
-        if (!dladdr(reinterpret_cast<void*>(&install_dir_anchor), &info) || !info.dli_fname) return std::string(".");
+        struct link_map* map = nullptr;
+        if (!dladdr1(reinterpret_cast<void*>(&install_dir_anchor), &info, reinterpret_cast<void**>(&map),
+                     RTLD_DL_LINKMAP) ||
+            !info.dli_fname)
+            return std::string(".");
+        // Linked into a program, the loader names the program only as its
+        // argv[0], which may be a bare name found through $PATH.
+        const bool in_program = map && (!map->l_name || !map->l_name[0]);
+        const std::string file = in_program ? program_path() : info.dli_fname;
         char resolved[PATH_MAX];
-        std::filesystem::path library = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        std::filesystem::path library = realpath(file.c_str(), resolved) ? resolved : file;
         return library.parent_path().string();
     }();
     return dir;
