@@ -287,8 +287,10 @@ int IdxDocumentStart(void* handle, std::int32_t time, const KSDOPAQUEDATA* opaqu
 }
 
 // The state for a call that adds words to the open document, or null after
-// logging why not (`call` names the export).
-static IdxState* document_for_words(void* handle, const char* call, const IDXWORDITEMSTRUCT* items, std::uint32_t count) {
+// logging why not (`call` names the export, `required` what its parameters
+// must give; `named`: the attribute call has its name).
+static IdxState* document_for_words(void* handle, const char* call, const char* required, bool named,
+                                    const IDXWORDITEMSTRUCT* items, std::uint32_t count) {
     IdxState* s = checked_state(handle);
     if (!s) {
         IDX_LOG("IDXINDEX", "%s: Check parameters - you have given an incorrect handle.", call);
@@ -298,20 +300,17 @@ static IdxState* document_for_words(void* handle, const char* call, const IDXWOR
         IDX_LOG("IDXINDEX", "%s: Logical error - a %s must be preceeded by a IdxDocumentStart", call, call);
         return nullptr;
     }
-    if ((count > 0 && !items) || !locations_left(s, count)) {
-        IDX_LOG("IDXINDEX", "%s: Check parameters - the words are required.", call);
+    if (!named || (count > 0 && !items) || !locations_left(s, count)) {
+        IDX_LOG("IDXINDEX", "%s: Check parameters - %s are required.", call, required);
         return nullptr;
     }
     return s;
 }
 
 int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* items, std::uint32_t count) {
-    IdxState* s = document_for_words(handle, "IdxDocumentAddAttribute", items, count);
+    IdxState* s = document_for_words(handle, "IdxDocumentAddAttribute", "an attribute name and its words",
+                                     name != nullptr, items, count);
     if (!s) return 0;
-    if (!name) {
-        IDX_LOG("IDXINDEX", "IdxDocumentAddAttribute: Check parameters - the attribute has no name.");
-        return 0;
-    }
     std::string folded(name);
     for (char& c : folded) c = static_cast<char>(g_tables.fold[static_cast<unsigned char>(c)]);
     add_word(s, " [" + folded, static_cast<std::uint32_t>(s->location++));
@@ -322,7 +321,7 @@ int IdxDocumentAddAttribute(void* handle, const char* name, IDXWORDITEMSTRUCT* i
 }
 
 int IdxDocumentAddWordStream(void* handle, IDXWORDITEMSTRUCT* items, std::uint32_t count) {
-    IdxState* s = document_for_words(handle, "IdxDocumentAddWordStream", items, count);
+    IdxState* s = document_for_words(handle, "IdxDocumentAddWordStream", "the words", true, items, count);
     if (!s) return 0;
     add_items(s, items, count, static_cast<std::uint32_t>(s->location));
     s->location += static_cast<std::int32_t>(count);
