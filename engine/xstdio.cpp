@@ -22,20 +22,30 @@ constexpr std::int64_t kMapLimitStart = 500000;
 // checkpoint files a search in a fresh process touches).
 constexpr std::int64_t kReadWholeLimit = 65536;
 
+// Up to n bytes at `offset`, fewer only at the file's end or when a read
+// fails (*failed): the number read.
+std::size_t pread_full(int fd, unsigned char* dst, std::size_t n, std::int64_t offset, bool* failed) {
+    *failed = false;
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, dst + done, n - done, offset + static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            *failed = got < 0;
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 // All of a file's bytes into memory; null when they cannot be read.
 unsigned char* read_whole(int fd, std::size_t size) {
     auto* bytes = new unsigned char[size];
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            delete[] bytes;
-            return nullptr;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return bytes;
+    bool failed;
+    if (pread_full(fd, bytes, size, 0, &failed) == size) return bytes;
+    delete[] bytes;
+    return nullptr;
 }
 
 }  // namespace
@@ -147,7 +157,7 @@ wx7_xstream* wx7_xfopen_sequential(const std::string& path) {
 
 wx7_xstream* wx7_xdup(wx7_xstream* stream) {
     if (!stream) return nullptr;
-    wx7_xstream* s = new_stream(stream->file, stream->buffer ? stream->buffer_size : kBufferSize);
+    wx7_xstream* s = new_stream(stream->file, stream->buffer_size);
     wx7_xseek(s, wx7_xtell(stream), SEEK_SET);
     return s;
 }
@@ -210,19 +220,9 @@ std::int64_t wx7_xget64low(wx7_xstream* s) { return get_le(s, 8); }
 // the window is left empty at the position after it.
 static std::size_t read_direct(wx7_xstream* s, unsigned char* dst, std::size_t n) {
     const std::int64_t pos = wx7_xtell(s);
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(s->file->fd, dst + done, n - done, pos + static_cast<std::int64_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got < 0)
-                s->error = true;
-            else
-                s->eof = true;
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
+    bool failed;
+    const std::size_t done = pread_full(s->file->fd, dst, n, pos, &failed);
+    if (done < n) (failed ? s->error : s->eof) = true;
     s->base = s->cur = s->end = s->buffer;
     s->base_offset = pos + static_cast<std::int64_t>(done);
     return done;
@@ -263,14 +263,9 @@ std::size_t wx7_xpread(wx7_xstream* s, std::int64_t offset, void* out, std::size
         std::memcpy(dst, s->base + (offset - s->base_offset), n);
         return n;
     }
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(f->fd, dst + done, n - done, offset + static_cast<std::int64_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) s->error = true;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
+    bool failed;
+    const std::size_t done = pread_full(f->fd, dst, n, offset, &failed);
+    if (failed) s->error = true;
     return done;
 }
 
