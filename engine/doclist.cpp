@@ -68,8 +68,6 @@ std::uint64_t slot_value(const wx7_word_entry* e) {
     return reinterpret_cast<std::uintptr_t>(e) << 16 | e->hash >> 16;
 }
 
-wx7_word_entry* slot_entry(std::uint64_t slot) { return reinterpret_cast<wx7_word_entry*>(slot >> 16); }
-
 std::uint64_t* new_table(std::uint32_t size) {
     auto* table = static_cast<std::uint64_t*>(wx7_emalloc(sizeof(std::uint64_t) * size));
     std::memset(table, 0, sizeof(std::uint64_t) * size);
@@ -176,7 +174,7 @@ void wx7_doclist_add_to_slow(wx7_doclist* list, wx7_word_entry* e, std::uint32_t
 wx7_word_entry* wx7_doclist_add_hashed(wx7_doclist* list, std::string_view word, std::uint32_t hash,
                                        std::uint32_t location) {
     const std::uint32_t i = wx7_doclist_probe(list, word, hash);
-    if (wx7_word_entry* e = slot_entry(list->table[i])) {
+    if (wx7_word_entry* e = wx7_doclist_slot_entry(list->table[i])) {
         wx7_doclist_add_to(list, e, location);
         return e;
     }

@@ -206,6 +206,11 @@ inline bool wx7_doclist_same(const wx7_word_entry* e, const char* word, std::siz
     return true;
 }
 
+// The entry a table slot names; null for an empty slot.
+inline wx7_word_entry* wx7_doclist_slot_entry(std::uint64_t slot) {
+    return reinterpret_cast<wx7_word_entry*>(slot >> 16);
+}
+
 // The table slot that holds a word's entry, or the empty slot where it
 // belongs. `padded`: eight bytes can be read at the word's start whatever its
 // length (see wx7_doclist_same).
@@ -217,7 +222,7 @@ inline std::uint32_t wx7_doclist_probe(const wx7_doclist* list, std::string_view
     for (; list->table[i]; i = (i + 1) & mask) {
         const std::uint64_t slot = list->table[i];
         if ((slot & 0xFFFF) != tag) continue;
-        const auto* candidate = reinterpret_cast<const wx7_word_entry*>(slot >> 16);
+        const wx7_word_entry* candidate = wx7_doclist_slot_entry(slot);
         if (candidate->hash == hash && candidate->length == word.size() &&
             wx7_doclist_same(candidate, word.data(), word.size(), padded))
             break;
@@ -228,7 +233,7 @@ inline std::uint32_t wx7_doclist_probe(const wx7_doclist* list, std::string_view
 // The entry of a word of a known table hash, or null.
 inline wx7_word_entry* wx7_doclist_find(const wx7_doclist* list, std::string_view word, std::uint32_t hash,
                                         bool padded = false) {
-    return reinterpret_cast<wx7_word_entry*>(list->table[wx7_doclist_probe(list, word, hash, padded)] >> 16);
+    return wx7_doclist_slot_entry(list->table[wx7_doclist_probe(list, word, hash, padded)]);
 }
 
 // Fetching ahead of use: the table slot of a hash; the entry that slot
@@ -238,7 +243,7 @@ inline void wx7_doclist_prefetch_slot(const wx7_doclist* list, std::uint32_t has
     __builtin_prefetch(&list->table[hash & (list->table_size - 1)]);
 }
 inline const wx7_word_entry* wx7_doclist_prefetch_entry(const wx7_doclist* list, std::uint32_t hash) {
-    const auto* e = reinterpret_cast<const wx7_word_entry*>(list->table[hash & (list->table_size - 1)] >> 16);
+    const wx7_word_entry* e = wx7_doclist_slot_entry(list->table[hash & (list->table_size - 1)]);
     if (e) __builtin_prefetch(e);
     return e;
 }
