@@ -1,11 +1,10 @@
 // The index engine's storage hot paths one at a time, for comparing changes
-// to them: the word step into the document list (no flush), the flush
-// writer's plain way, and the merge of a large slot with a small one (the
-// flush's merge way and every propagation step).
+// to them: the word step into the document list (no flush) and the merge of
+// a large slot with a small one (the flush's merge way and every
+// propagation step).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
