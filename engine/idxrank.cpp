@@ -336,10 +336,6 @@ struct term_entry {
     bool exact = false;
     isr_ptr reader;
     std::uint32_t frequency = 0;
-    // A phrase of index words with an exact estimate: its words and the
-    // locations of its first word.
-    std::vector<std::string> words;
-    std::vector<std::uint32_t> walked;
 };
 
 // Word lists read whole for one search. A phrase walks its words' lists
@@ -349,7 +345,8 @@ struct term_entry {
 // is walked at least once whole, so its words are read whole, once. When
 // all of them are, the phrase's occurrences are found by one pass over
 // the lists in memory, and its ranking term, the pass and the query read
-// those.
+// those. A ranking phrase whose exact estimate stood on all its occurrences
+// leaves them here too, for the query.
 struct whole_lists {
     struct phrase {
         std::vector<std::string> words;
@@ -439,15 +436,9 @@ std::vector<isr_ptr> inside_occurrences(const std::vector<std::string_view>& wor
 }
 
 // Readers of the words of a query phrase, each word's locations inside
-// the phrase's occurrences, when those are known: from the lists read
-// whole, or from a ranking phrase with the same words that walked it
-// whole. Otherwise nothing.
-std::vector<isr_ptr> phrase_readers(const std::vector<term_entry>& terms, const whole_lists& whole,
-                                    const std::vector<std::string_view>& words) {
+// the phrase's occurrences, when those are known; otherwise nothing.
+std::vector<isr_ptr> phrase_readers(const whole_lists& whole, const std::vector<std::string_view>& words) {
     if (const std::vector<std::uint32_t>* first = whole.occurrences(words)) return inside_occurrences(words, *first);
-    for (const term_entry& t : terms)
-        if (std::equal(t.words.begin(), t.words.end(), words.begin(), words.end()))
-            return inside_occurrences(words, t.walked);
     return {};
 }
 
@@ -556,10 +547,7 @@ private:
             isr_ptr pass_reader;
             if (t.exact) {
                 // The query may name the same phrase (phrase_readers).
-                if (words.size() >= 2) {
-                    t.words = std::move(words);
-                    t.walked = walked;
-                }
+                if (words.size() >= 2) whole_->phrases.push_back({std::move(words), walked});
                 pass_reader = isrp_mem_open(reader->text, std::move(walked));
             } else if (opener == '(') {
                 evaluate(content, &pass_reader);
@@ -600,7 +588,8 @@ private:
 
     // The words of a quoted term at consecutive locations; null when it
     // holds no word. *words (when given) receives the words when all of
-    // them are index words (no wildcard), else nothing.
+    // them are index words (no wildcard) and the phrase's occurrences are
+    // not known yet, else nothing.
     isr_ptr phrase(std::string_view content, std::vector<std::string>* words_out = nullptr) {
         std::vector<std::string_view> text;
         for (std::size_t i = 0; i < content.size();) {
@@ -614,11 +603,11 @@ private:
         }
         if (text.empty()) return nullptr;
         const bool plain = std::none_of(text.begin(), text.end(), [](std::string_view w) { return w.find('*') != w.npos; });
-        if (words_out && plain) words_out->assign(text.begin(), text.end());
         if (plain) {
             read_whole(text);
             if (const std::vector<std::uint32_t>* first = whole_->occurrences(text))
                 return isrp_mem_open(text.front(), std::span<const std::uint32_t>(*first));
+            if (words_out) words_out->assign(text.begin(), text.end());
         }
         std::vector<isr_ptr> words;
         std::vector<isrand_constraint> constraints;
@@ -747,7 +736,7 @@ std::uint32_t CIdxRank::Search(wx7_index* index, const char* query, const char* 
         if (tree) {
             wx7_isr* ends = nullptr;
             const qtree_phrase_opener open_phrase = [&](const std::vector<std::string_view>& words) {
-                return phrase_readers(terms, whole, words);
+                return phrase_readers(whole, words);
             };
             isr_ptr documents =
                 qtree_evaluate(open_word, m_chars, tree->root, &ends, QT_MODE_DOCUMENT, &open_phrase);
