@@ -61,10 +61,7 @@ public:
         if (at_end() || (!unverified_ && loc >= target)) return 1;
         wx7_isr& drv = *members_[driver_].reader;
         if (drv.skip_to(target, limit) == 0) return give_up();
-        if (drv.at_end()) {
-            set_end();
-            return 1;
-        }
+        if (drv.at_end()) return end();
         if (unverified_) {
             // A search that gave up at the limit left demands half done:
             // check every constraint again.
