@@ -6,7 +6,6 @@
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <linux/futex.h>
@@ -20,7 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace plat {
 
@@ -97,54 +95,16 @@ SharedMemory::~SharedMemory() {
 }
 
 struct NamedEvent::Shared {
-    std::uint32_t state;  // 0 new, 1 being set up, 2 ready
-    std::uint32_t signaled;  // also the futex word waiters sleep on
-    pthread_mutex_t mutex;
+    // 1 while set. Waiters sleep on this word itself with a futex: the
+    // kernel keeps no state for a sleeper, so a process killed while waiting
+    // leaves nothing behind that could block the next set(). A new block is
+    // zero-filled, so an event starts clear.
+    std::uint32_t signaled;
 };
-
-namespace {
-
-constexpr std::uint32_t event_new = 0;
-constexpr std::uint32_t event_setting_up = 1;
-constexpr std::uint32_t event_ready = 2;
-
-// The first user sets up the mutex; the others wait for that.
-bool set_up(NamedEvent::Shared& shared) {
-    std::atomic_ref<std::uint32_t> state(shared.state);
-    std::uint32_t expected = event_new;
-    if (state.compare_exchange_strong(expected, event_setting_up)) {
-        pthread_mutexattr_t mutex_attributes;
-        pthread_mutexattr_init(&mutex_attributes);
-        pthread_mutexattr_setpshared(&mutex_attributes, PTHREAD_PROCESS_SHARED);
-        pthread_mutexattr_setrobust(&mutex_attributes, PTHREAD_MUTEX_ROBUST);
-        pthread_mutex_init(&shared.mutex, &mutex_attributes);
-        pthread_mutexattr_destroy(&mutex_attributes);
-        shared.signaled = 0;
-        state.store(event_ready, std::memory_order_release);
-        return true;
-    }
-    for (int i = 0; i < 5000 && state.load(std::memory_order_acquire) != event_ready; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return state.load(std::memory_order_acquire) == event_ready;
-}
-
-// Takes the event's mutex; a holder that died leaves it consistent, since
-// the flag is always valid.
-bool take(pthread_mutex_t* mutex) {
-    int result = pthread_mutex_lock(mutex);
-    if (result == EOWNERDEAD) result = pthread_mutex_consistent(mutex);
-    return result == 0;
-}
-
-}  // namespace
 
 std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, std::uint32_t* error) {
     auto memory = SharedMemory::create("event:" + std::string(name), sizeof(Shared), error);
     if (!memory) return nullptr;
-    if (!set_up(*static_cast<Shared*>(memory->data()))) {
-        set_error(error, ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
     return std::unique_ptr<NamedEvent>(new NamedEvent(std::move(memory)));
 }
 
@@ -152,15 +112,9 @@ NamedEvent::NamedEvent(std::unique_ptr<SharedMemory> memory) : memory_(std::move
 
 NamedEvent::~NamedEvent() = default;
 
-// Waiters sleep on the flag word itself with a futex: the kernel keeps no
-// state for a sleeper, so a process killed while waiting leaves nothing
-// behind that could block the next set() (a process-shared condition
-// variable can be left waiting for a dead waiter's acknowledgement).
 bool NamedEvent::set() {
     Shared& shared = *static_cast<Shared*>(memory_->data());
-    if (!take(&shared.mutex)) return false;
     std::atomic_ref<std::uint32_t>(shared.signaled).store(1);
-    pthread_mutex_unlock(&shared.mutex);
     // Every sleeper wakes and exactly one of them consumes the signal.
     syscall(SYS_futex, &shared.signaled, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
     return true;
@@ -168,25 +122,17 @@ bool NamedEvent::set() {
 
 bool NamedEvent::reset() {
     Shared& shared = *static_cast<Shared*>(memory_->data());
-    if (!take(&shared.mutex)) return false;
     std::atomic_ref<std::uint32_t>(shared.signaled).store(0);
-    pthread_mutex_unlock(&shared.mutex);
     return true;
 }
 
 NamedEvent::Wait NamedEvent::wait(std::uint32_t timeout_ms) {
     Shared& shared = *static_cast<Shared*>(memory_->data());
+    std::atomic_ref<std::uint32_t> signaled(shared.signaled);
     bool unlimited = timeout_ms == INFINITE;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeout_ms);
     for (;;) {
-        if (!take(&shared.mutex)) return Wait::failed;
-        std::atomic_ref<std::uint32_t> signaled(shared.signaled);
-        if (signaled.load()) {
-            signaled.store(0);
-            pthread_mutex_unlock(&shared.mutex);
-            return Wait::signaled;
-        }
-        pthread_mutex_unlock(&shared.mutex);
+        if (signaled.exchange(0)) return Wait::signaled;
         // Sleeps in slices of at most 200 ms while the flag is clear.
         auto slice = std::chrono::nanoseconds(std::chrono::milliseconds(200));
         if (!unlimited) {

@@ -35,9 +35,9 @@ private:
 };
 
 // A named auto-reset event: set() wakes exactly one waiter, or the next one
-// to wait; setting an already set event changes nothing. Built on a
-// process-shared robust mutex and condition variable in shared memory, so a
-// process dying while it holds them does not wedge the others.
+// to wait; setting an already set event changes nothing. One flag word in
+// shared memory, changed atomically and slept on with a futex, so a process
+// dying anywhere in a call does not wedge the others.
 class NamedEvent {
 public:
     enum class Wait { signaled, timeout, failed };
