@@ -92,14 +92,8 @@ MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
 bool install_window_message_boxes() {
     // Never unloaded (see the header); held here, not dropped, so that the
     // process still refers to it at exit.
-    static Library* kept = nullptr;
-    static const MessageBoxHandler draw = []() -> MessageBoxHandler {
-        std::unique_ptr<Library> module = Library::load("ksd_run_msgbox");
-        if (!module) return nullptr;
-        const auto entry = module->function<MessageBoxHandler>("ksdQtMessageBox");
-        if (entry) kept = module.release();
-        return entry;
-    }();
+    static Library* const module = Library::load("ksd_run_msgbox").release();
+    static const MessageBoxHandler draw = module ? module->function<MessageBoxHandler>("ksdQtMessageBox") : nullptr;
     if (!draw) return false;
     set_message_box_handler(draw);
     return true;
