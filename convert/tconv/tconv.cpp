@@ -23,9 +23,9 @@ constexpr std::uint32_t kQuitPollMs = 200;
 // conversion yields to the user's work without starving.
 constexpr int kLowestPriority = 10;
 
-// A quit must end the worker even when it is stuck: inside a conversion
-// that hangs, or in a wait on the channel that a killed indexer left locked.
-// After this grace the default action of SIGALRM ends the process.
+// A quit must end the worker even when it is stuck inside a conversion
+// that hangs. After this grace the default action of SIGALRM ends the
+// process.
 constexpr unsigned kQuitGraceSeconds = 5;
 
 void on_quit(int) {
