@@ -262,6 +262,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<CIndex> run = std::make_unique<CIndex>(owner, agents, words);
     while (!owner.WaitEnded(1000)) {
     }
+    if (owner.Failure()) std::fprintf(stderr, "failure %u\n", owner.Failure());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::string item;
     std::uint32_t objects = 0;
