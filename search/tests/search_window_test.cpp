@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -28,7 +27,6 @@
 #include "gui_ids.h"
 #include "gui_settings.h"
 #include "list_properties.h"
-#include "platform/message_box.h"
 #include "platform/process.h"
 #include "qt_application.h"
 #include "search_status.h"
