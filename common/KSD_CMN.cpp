@@ -43,7 +43,9 @@ constinit CommonLibrary g_library;
 void start_up() {
     std::string stored;
     const bool haveLanguage = GetRegValue(KSD_ROOT_KEY, "Language", stored) != 0;
-    g_library.log = std::make_unique<CLogFile>(plat::program_path());
+    // In the data home, so that two homes or two users never share a log
+    // and a read-only installation still has one.
+    g_library.log = std::make_unique<CLogFile>(plat::program_path(), LogDirectory());
     if (haveLanguage && is_language_code(stored)) {
         g_library.language = stored;
     } else if (haveLanguage) {

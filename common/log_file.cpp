@@ -7,6 +7,7 @@
 #include "log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,16 +123,26 @@ void append_to_file(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string LogFilePathFor(const std::string& programPath) {
-    if (programPath.empty()) return std::string("./ORS_MyComputer") + kExtension;
-    // Only the program file's own extension goes: a dot in a directory name
-    // must not move the log elsewhere.
+std::string LogFilePathFor(const std::string& programPath, const std::string& directory) {
+    const std::string name = file_name_of(programPath);
+    // Only the program file's own extension goes; a leading dot marks a
+    // hidden file, not an extension.
+    const auto dot = name.rfind('.');
+    const std::string base = programPath.empty() ? std::string("ORS_MyComputer")
+                             : dot != std::string::npos && dot > 0 ? name.substr(0, dot)
+                                                                   : name;
+    if (!directory.empty()) return directory + "/" + base + kExtension;
     const auto slash = programPath.rfind('/');
-    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = programPath.rfind('.');
-    // A leading dot marks a hidden file, not an extension.
-    const bool hasExtension = dot != std::string::npos && dot > nameStart;
-    return (hasExtension ? programPath.substr(0, dot) : programPath) + kExtension;
+    return (slash == std::string::npos ? std::string(".") : programPath.substr(0, slash)) + "/" + base + kExtension;
+}
+
+std::string LogDirectory() {
+    const std::string directory = plat::orvane_home() + "/log";
+    ::mkdir(directory.c_str(), 0700);
+    struct stat info;
+    const bool usable = ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                        ::access(directory.c_str(), W_OK | X_OK) == 0;
+    return usable ? directory : std::string();
 }
 
 std::string LogMutexNameFor(const std::string& programPath) {
@@ -142,8 +153,8 @@ std::string LogMutexNameFor(const std::string& programPath) {
     return title + " KSD_CMN LogFile mutex";
 }
 
-CLogFile::CLogFile(const std::string& programPath)
-    : mutex_(plat::NamedMutex::open(LogMutexNameFor(programPath))), path_(LogFilePathFor(programPath)) {
+CLogFile::CLogFile(const std::string& programPath, const std::string& directory)
+    : mutex_(plat::NamedMutex::open(LogMutexNameFor(programPath))), path_(LogFilePathFor(programPath, directory)) {
     ::unlink(path_.c_str());
     RefreshDateAndTime();
     // One append for the whole banner: one trip through the mutex and the

@@ -134,6 +134,14 @@ int SetRegValue(const char* key, const char* name, const unsigned char* data, st
     return write_value(key, name, plat::REG_BINARY, data, length);
 }
 
+int ExchangeRegValues(const char* key, const char* first, const char* second) {
+    OpenKey open;
+    if (const auto status = open.open_for_reading(HKEY_LOCAL_MACHINE, key)) return fail(status);
+    if (const auto status = plat::reg_exchange_values(open.get(), text_or_empty(first), text_or_empty(second)))
+        return fail(status);
+    return 1;
+}
+
 int RegKeyExists(const char* key, HKEY root) {
     OpenKey open;
     return open.open_for_reading(root, key) == plat::ERROR_FILE_NOT_FOUND ? 0 : 1;

@@ -2,6 +2,9 @@
 // an index, the existence check, the debug flag and the string resources.
 #include "IDX.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "doclist.h"
@@ -71,16 +74,67 @@ bool read_location(const char* name, std::string* dir) {
     return GetRegValue(kRegistryKey.c_str(), name, *dir) && !dir->empty();
 }
 
+// Opens the dataset in `path` with creation. With `discard`, a dataset that
+// cannot be opened (a creation or a destroy cut short, a damaged parameter
+// file, files gone) is given up: its parameter files go and a new, empty
+// dataset takes their place. Files it named are overwritten as the new one
+// needs them.
+std::unique_ptr<wx7_index> open_dataset(const std::string& dir, const std::string& path, bool discard,
+                                        std::int32_t* version) {
+    try {
+        if (auto index = wx7_index_open(path, true, version)) return index;
+    } catch (const plat::FileException&) {
+        if (!discard) throw;
+    }
+    if (!discard || !wx7_os_is_directory(path)) return nullptr;
+    IDX_LOG_ALWAYS("IDX", "IdxOpen: the dataset in '%s' cannot be opened; a new one replaces it.\r\n", dir.c_str());
+    const std::string dataset = wx7_index_dataset_path(path);
+    for (const std::string& file : {dataset + WX7_DATASET_OLD, dataset + WX7_DATASET_TMP, dataset})
+        wx7_os_delete(file);
+    return wx7_index_open(path, true, version);
+}
+
 // `dir` is the setting's text (for the log); `path` the directory itself.
-std::unique_ptr<wx7_index> open_or_create_directory(const std::string& dir, const std::string& path,
+std::unique_ptr<wx7_index> open_or_create_directory(const std::string& dir, const std::string& path, bool discard,
                                                     std::int32_t* version) {
-    if (auto index = wx7_index_open(path, true, version)) return index;
+    if (auto index = open_dataset(dir, path, discard, version)) return index;
+    if (wx7_os_is_directory(path)) {
+        // It exists: saying it does not would send the reader the wrong way.
+        const int error = errno;
+        IDX_LOG_ALWAYS("IDX", "IdxOpen: the directory '%s' cannot be used: %s\r\n", dir.c_str(),
+                       error ? std::strerror(error) : "its dataset cannot be read or written");
+        throw plat::FileException(plat::FileException::accessDenied, error, dir);
+    }
     IDX_LOG("IDX", "IdxOpen: Internal error - the directory '%s' does not exist. Check the registry entries.\r\n",
             dir.c_str());
     IDX_LOG("IDX", "IdxOpen: Creating directory '%s'.\r\n", dir.c_str());
-    ::mkdir(path.c_str(), 0755);
-    if (auto index = wx7_index_open(path, true, version)) return index;
-    throw plat::FileException(plat::FileException::badPath, -1, dir);
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        const int error = errno;
+        IDX_LOG_ALWAYS("IDX", "IdxOpen: the directory '%s' cannot be created: %s\r\n", dir.c_str(),
+                       std::strerror(error));
+        throw plat::FileException(plat::FileException::badPath, error, dir);
+    }
+    if (auto index = open_dataset(dir, path, discard, version)) return index;
+    throw plat::FileException(plat::FileException::badPath, errno, dir);
+}
+
+// A build never goes into the directory that searches read: it would empty
+// the searchable index and rebuild it under the searches' eyes. When both
+// settings name one directory (written so by hand, or by an older swap cut
+// short), the build moves to a directory of its own beside it, "<dir>.build",
+// and the settings say so from now on. False when that cannot be stored.
+bool separate_build_directory(std::string* dir) {
+    std::string searched;
+    if (!read_location(IDX_REG_SEARCH_LOCATION, &searched)) return true;
+    std::error_code error;
+    const std::string built = IdxDirectoryPath(*dir);
+    if (*dir != searched && !std::filesystem::equivalent(built, IdxDirectoryPath(searched), error)) return true;
+    const std::string moved = searched + ".build";
+    IDX_LOG_ALWAYS("IDX", "IdxOpen: the index directory '%s' is also the searchable directory; the new index is built "
+                          "in '%s'.\r\n", dir->c_str(), moved.c_str());
+    if (!SetRegValue(kRegistryKey.c_str(), IDX_REG_INDEX_LOCATION, moved)) return false;
+    *dir = moved;
+    return true;
 }
 
 // The searchable index kept from the last search when it is still the
@@ -154,6 +208,7 @@ void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
             IDX_LOG("IDX", "IdxOpen: Could not open the Personal Orvane index database.  Check your registry.\r\n");
             return nullptr;
         }
+        if (!separate_build_directory(&dir)) return nullptr;
     } else {
         IDX_LOG("IDX", "IdxOpen: Internal error - incorrect parameters. You tried to open an incorrect index type. "
                        "Only two index types exist.\r\n");
@@ -173,7 +228,7 @@ void* IdxOpen(std::uint32_t type, std::uint32_t creation) {
         // A writer in this process must not find files held open by it.
         IdxForgetSearchIndex();
     }
-    if (!index) index = open_or_create_directory(dir, path, &version);
+    if (!index) index = open_or_create_directory(dir, path, creation == IDX_CREATE_ALWAYS, &version);
     if (creation == IDX_CREATE_NEW && version > 0) {
         IDX_LOG("IDX", "IdxOpen: Could not create new database in '%s' - one already exists.\r\n", dir.c_str());
         return nullptr;

@@ -12,6 +12,7 @@
 #include "doclist.h"
 #include "ksd_words.h"
 #include "os.h"
+#include "platform/crash_point.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "platform/named_mutex.h"
@@ -448,16 +449,17 @@ int IdxUpdate() {
     } else if (!GetRegValue(key, IDX_REG_SEARCH_LOCATION, searched)) {
         IDX_LOG("IDXINDEX", "Updating the index failed because the location of the new Personal Orvane Index could "
                             "not be determined.");
-    } else if (!SetRegValue(key, IDX_REG_INDEX_LOCATION, searched)) {
+    } else if (!ExchangeRegValues(key, IDX_REG_INDEX_LOCATION, IDX_REG_SEARCH_LOCATION)) {
+        // One write exchanges both values: a process ending at any moment
+        // leaves them either as they were or swapped, never naming one
+        // directory twice.
         IDX_LOG("IDXINDEX", "An error occurred when attempting to make the lastest Personal Orvane Index available. "
                             "The latest index will not be used.");
-    } else if (!SetRegValue(key, IDX_REG_SEARCH_LOCATION, built)) {
-        IDX_LOG("IDXINDEX", "An error occurred when attempting to make the lastest Personal Orvane Index available. "
-                            "The old index is incorrect.");
     } else {
         swapped = true;
     }
     if (swapped) {
+        plat::crash_point("index-swapped");
         // The old search directory becomes the next build directory. When both
         // values name one directory it holds the new index: keep it.
         const std::string old_dir = IdxDirectoryPath(searched);

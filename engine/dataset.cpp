@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "os.h"
+#include "platform/crash_point.h"
 #include "xstdio.h"
 
 namespace {
@@ -230,6 +231,7 @@ std::unique_ptr<wx7_dataset> wx7_dataset_open(const std::string& path, int* crea
         if (write_durable(tmp, default_layout(tiers, slots, data)) != 0 || wx7_os_rename(tmp, path) != 0)
             return nullptr;
         wx7_os_sync_directory(wx7_os_dirname(path));
+        plat::crash_point("dataset-created");
         found = read_text(path, &text);
         if (found == 1) *create = 1;
     }
@@ -259,6 +261,7 @@ int wx7_dataset_destroy(std::unique_ptr<wx7_dataset> ds, const std::string& dir)
     // files any more, so a destroy cut short leaves no dataset naming
     // missing files.
     if (wx7_os_delete(ds->path) != 0) return -1;
+    plat::crash_point("dataset-destroying");
     for (const auto& e : ds->entries) {
         if (e.type != WX7_INDEX && e.type != WX7_DATA && e.type != WX7_LOCMAP) continue;
         for (const char* suffix : {"", ".1", ".2", ".3"}) wx7_os_delete(wx7_dataset_file(dir, e.name, suffix));

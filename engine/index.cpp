@@ -103,12 +103,12 @@ std::uint32_t entries_of(const wx7_index& index, const std::string& path, std::u
     return static_cast<std::uint32_t>(size / unit);
 }
 
-// A file of a used entry of a fresh dataset, created empty when missing.
-// False when it cannot be read.
-bool make_readable(const std::string& path) {
-    if (wx7_os_readable(path)) return true;
-    if (wx7_os_file_size(path) >= 0) return false;
-    wx7_truncate(path);
+// A file of a used entry of a dataset never committed: empty by definition.
+// Whatever a crash left under its name (a creation cut short before its
+// files existed, a destroy cut short after its parameter file went) is not
+// part of it. False when it cannot be read.
+bool make_empty(const std::string& path) {
+    if (wx7_os_file_size(path) != 0) wx7_truncate(path);
     return wx7_os_readable(path);
 }
 
@@ -158,7 +158,7 @@ bool check_files(wx7_index* index) {
     // A committed dataset's files are not opened here (see wx7_slot_stream):
     // one that went missing fails the open, one that cannot be read fails
     // its first read.
-    const bool present = index->created ? std::all_of(paths.begin(), paths.end(), [](auto* p) { return make_readable(*p); })
+    const bool present = index->created ? std::all_of(paths.begin(), paths.end(), [](auto* p) { return make_empty(*p); })
                                         : all_listed(paths);
     if (!present) return false;
     if (index->locmap_used) index->map = wx7_locmap_load(wx7_dataset_file(index->dir, index->locmap_name));
@@ -190,8 +190,8 @@ std::unique_ptr<wx7_index> wx7_index_open(const std::string& dir, bool create, s
     index->dir = dir;
     index->dataset = std::move(ds);
     if (held.named_by(path)) index->parameter_file = std::move(held);
-    index->created = created != 0;
     read_params(index.get());
+    index->created = created != 0 || (create && index->version == 0);
     build_layout(index.get());
     if (!check_files(index.get())) return nullptr;
     if (version) *version = index->version;

@@ -77,7 +77,7 @@ struct wx7_index {
     wx7_os_held_file parameter_file;       // the file `dataset` was read from, when known
     std::unique_ptr<wx7_dataset> next;     // the next state, during a commit
     wx7_sync_batch* unsynced = nullptr;    // during a commit: the files it wrote, made durable before its save
-    bool created = false;                  // this open created the dataset
+    bool created = false;                  // new: created by this open, or never committed and opened to create
 
     // Parameters as read.
     std::int32_t version = 0;

@@ -35,6 +35,11 @@ int SetRegValue(const char* key, const char* name, std::uint32_t value);
 int SetRegValue(const char* key, const char* name, std::int32_t value);
 int SetRegValue(const char* key, const char* name, const unsigned char* data, std::uint32_t length);
 
+// Exchanges two values of a key under HKEY_LOCAL_MACHINE in one atomic
+// write: no reader ever sees one changed without the other. 1 or 0
+// (last-error set; 2 when the key or either value is missing).
+int ExchangeRegValues(const char* key, const char* first, const char* second);
+
 // 0 only when the key does not exist; 1 otherwise.
 int RegKeyExists(const char* key, HKEY root = HKEY_LOCAL_MACHINE);
 

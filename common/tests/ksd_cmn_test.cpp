@@ -45,7 +45,7 @@ TEST(LibraryStartUp, LanguageDecidesTheSetAndTheHelpFile) {
         probe::install(program);
         ASSERT_EQ(probe::run(program, {"state"}), 0);
 
-        const std::string log = testsupport::read_file(program + ".LOG");
+        const std::string log = testsupport::read_file(home.home() + "/log/ksd_probe.LOG");
         EXPECT_NE(log.find("\n" + c.state + "\n"), std::string::npos) << log;
         // Exactly the one error entry expected, or none.
         std::size_t errors = 0;
@@ -63,7 +63,7 @@ TEST(LibraryStartUp, HelpFileLiesInTheInstallationWithoutAppPath) {
     probe::install(program);
     ASSERT_EQ(probe::run(program, {"state"}), 0);
     const std::string installation = std::filesystem::canonical(testsupport::app_dir()).string();
-    EXPECT_NE(testsupport::read_file(program + ".LOG").find("help=[" + installation + "/ksd_tamber.hlp]"),
+    EXPECT_NE(testsupport::read_file(home.home() + "/log/ksd_probe.LOG").find("help=[" + installation + "/ksd_tamber.hlp]"),
               std::string::npos);
 }
 

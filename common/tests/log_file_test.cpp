@@ -16,19 +16,22 @@ namespace {
 TEST(LogFileName, OnlyTheProgramsOwnExtensionIsCut) {
     struct Case {
         const char* program;
+        const char* directory;
         const char* log;
         const char* mutex;
     };
     const Case cases[] = {
-        {"/opt/Pro.gram/ksd_tamber", "/opt/Pro.gram/ksd_tamber.LOG", "KSD_TAMBER KSD_CMN LogFile mutex"},
-        {"/x/ksd_tamber.exe", "/x/ksd_tamber.LOG", "KSD_TAMBER KSD_CMN LogFile mutex"},
-        {"/x/a.b.c", "/x/a.b.LOG", "A KSD_CMN LogFile mutex"},
-        {"/x/.hidden", "/x/.hidden.LOG", " KSD_CMN LogFile mutex"},
-        {"/x.y/Ksd_Gui", "/x.y/Ksd_Gui.LOG", "KSD_GUI KSD_CMN LogFile mutex"},
-        {"", "./ORS_MyComputer.LOG", " KSD_CMN LogFile mutex"},
+        {"/opt/Pro.gram/ksd_tamber", "/home/u/log", "/home/u/log/ksd_tamber.LOG", "KSD_TAMBER KSD_CMN LogFile mutex"},
+        {"/opt/Pro.gram/ksd_tamber", "", "/opt/Pro.gram/ksd_tamber.LOG", "KSD_TAMBER KSD_CMN LogFile mutex"},
+        {"/x/ksd_tamber.exe", "", "/x/ksd_tamber.LOG", "KSD_TAMBER KSD_CMN LogFile mutex"},
+        {"/x/a.b.c", "/l", "/l/a.b.LOG", "A KSD_CMN LogFile mutex"},
+        {"/x/.hidden", "", "/x/.hidden.LOG", " KSD_CMN LogFile mutex"},
+        {"/x.y/Ksd_Gui", "", "/x.y/Ksd_Gui.LOG", "KSD_GUI KSD_CMN LogFile mutex"},
+        {"", "", "./ORS_MyComputer.LOG", " KSD_CMN LogFile mutex"},
+        {"", "/l", "/l/ORS_MyComputer.LOG", " KSD_CMN LogFile mutex"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LogFilePathFor(c.program), c.log) << c.program;
+        EXPECT_EQ(LogFilePathFor(c.program, c.directory), c.log) << c.program;
         EXPECT_EQ(LogMutexNameFor(c.program), c.mutex) << c.program;
     }
 }
@@ -53,14 +56,13 @@ protected:
 
     testsupport::TempHome home;
     const std::string program = home.path("Pro.gram/ksd_probe");
-    const std::string logPath = home.path("Pro.gram/ksd_probe.LOG");
+    const std::string logPath = home.home() + "/log/ksd_probe.LOG";
 };
 
 TEST_F(ProgramLog, EveryStartBeginsAFreshLogThatEndsWithTheCompletionLines) {
     ASSERT_EQ(probe::run(program, {"write", "first run"}), 0);
     ASSERT_EQ(probe::run(program, {"write", "second run"}), 0);
 
-    EXPECT_FALSE(std::filesystem::exists(home.path("Pro.LOG")));
     const std::regex whole(
         "\\*{21}\r\n\r\n"
         "Orvane Search Qe My Computer\r\n"
@@ -70,6 +72,17 @@ TEST_F(ProgramLog, EveryStartBeginsAFreshLogThatEndsWithTheCompletionLines) {
         "\r\nLogfile completed on [^\r\n]+ at [^\r\n]+\r\n"
         "-{21}\r\n");
     EXPECT_TRUE(std::regex_match(log(), whole)) << log();
+}
+
+TEST_F(ProgramLog, EachHomeKeepsItsOwnLogAndAnUnusableLogFolderSendsItBesideTheProgram) {
+    ASSERT_EQ(probe::run(program, {"write", "first home"}), 0);
+    {
+        testsupport::TempHome other;
+        testsupport::write_file(other.home() + "/log", "a file where the log folder should be");
+        ASSERT_EQ(probe::run(program, {"write", "second home"}), 0);
+        EXPECT_NE(testsupport::read_file(home.path("Pro.gram/ksd_probe.LOG")).find("second home"), std::string::npos);
+    }
+    EXPECT_NE(body().find("first home"), std::string::npos) << log();
 }
 
 TEST_F(ProgramLog, AppendsAddNoLineEnd) {

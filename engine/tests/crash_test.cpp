@@ -1,6 +1,8 @@
 // A process building an index is killed (SIGKILL) at arbitrary moments, over
 // and over; after every kill the directory opens on a complete version and
-// every document of it can be looked up.
+// every document of it can be looked up. A process creating a new index is
+// killed anywhere in the creation; the next creation always succeeds and
+// holds nothing of what was there before.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,6 +77,40 @@ TEST(Crash, KilledBuilderLeavesAReadableVersion) {
     // Ten commits or more: the fifth tier was due and at least one whole
     // propagation (three bucket steps and a consolidation) ran among them.
     EXPECT_GE(last_version, 10);
+}
+
+// Runs the creation helper to its end or to its death; the exit code.
+int create(int documents, const std::string& crash_at = {}) {
+    std::vector<std::string> environment;
+    if (!crash_at.empty()) environment.push_back("ORVANE_CRASH_AT=" + crash_at);
+    auto creator = plat::spawn_program(helper(), {"create", std::to_string(documents)}, nullptr, &environment);
+    EXPECT_TRUE(creator) << helper();
+    int code = -1;
+    if (creator) creator->wait(plat::INFINITE, &code);
+    return code;
+}
+
+TEST(Crash, CreationCutShortAnywhereLeavesADirectoryTheNextCreationTakes) {
+    enginetest::Directories dirs;
+    std::mt19937 random(20261217);
+    // Killed right after the new parameter file is in place (before the
+    // files it names exist), halfway through deleting the index it replaces
+    // (parameter file gone, index files still there), or at a random moment.
+    for (const std::string crash_at : {"dataset-created", "dataset-destroying", "", "", "", "", ""}) {
+        ASSERT_EQ(create(30), 0);
+        if (crash_at.empty()) {
+            auto creator = plat::spawn_program(helper(), {"create", "30"});
+            ASSERT_TRUE(creator);
+            usleep(static_cast<useconds_t>(random() % 60000));
+            creator->kill();
+            creator->wait(plat::INFINITE);
+        } else {
+            ASSERT_EQ(create(30, crash_at), 128 + 9) << crash_at;
+        }
+        ASSERT_EQ(create(2), 0) << crash_at;
+        auto [version, documents] = check_version(dirs.build);
+        EXPECT_EQ(documents, 2u) << crash_at;
+    }
 }
 
 }  // namespace

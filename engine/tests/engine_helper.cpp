@@ -5,6 +5,11 @@
 //   engine_helper build <seed>
 //       keeps adding documents to the build index and committing them until
 //       it is killed.
+//   engine_helper create <documents>
+//       creates a new build index as a run does (create-always), adds the
+//       documents "new0", "new1", ... and closes it.
+//   engine_helper update
+//       makes the build index the searchable one (IdxUpdate).
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +46,19 @@ std::vector<unsigned char> record(const std::string& title) {
     return out;
 }
 
+int create(int documents) {
+    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    if (!h) return 2;
+    for (int d = 0; d < documents; ++d) {
+        auto data = record("new" + std::to_string(d));
+        if (!IdxDocumentStart(h, 86400 * 3000, reinterpret_cast<const KSDOPAQUEDATA*>(data.data()))) return 3;
+        IDXWORDITEMSTRUCT item{};
+        std::snprintf(item.text, sizeof item.text, "fresh%d", d);
+        if (!IdxDocumentAddWordStream(h, &item, 1) || !IdxDocumentEnd(h)) return 4;
+    }
+    return IdxClose(h) ? 0 : 6;
+}
+
 int build(unsigned seed) {
     std::mt19937 random(seed);
     for (int cycle = 0;; ++cycle) {
@@ -70,6 +88,8 @@ int build(unsigned seed) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "hold-lock") == 0) return hold_lock(std::atoi(argv[2]), argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "build") == 0) return build(static_cast<unsigned>(std::atoi(argv[2])));
-    std::fprintf(stderr, "usage: engine_helper hold-lock <ms> <marker> | build <seed>\n");
+    if (argc == 3 && std::strcmp(argv[1], "create") == 0) return create(std::atoi(argv[2]));
+    if (argc == 2 && std::strcmp(argv[1], "update") == 0) return IdxUpdate() ? 0 : 7;
+    std::fprintf(stderr, "usage: engine_helper hold-lock <ms> <marker> | build <seed> | create <documents> | update\n");
     return 1;
 }

@@ -88,4 +88,48 @@ TEST_F(UpdateTest, MissingSettingFailsWithoutChanges) {
     EXPECT_TRUE(std::filesystem::exists(dirs.search + "/dataset"));
 }
 
+// The swap is one write: a process killed right after it has made the new
+// index searchable, before it emptied the old one, leaves the two settings
+// naming two directories, and the next build goes into the old one.
+TEST_F(UpdateTest, KilledInsideTheSwapLeavesTwoDirectoriesAndTheNextBuildApart) {
+    const std::vector<std::string> environment = {"ORVANE_CRASH_AT=index-swapped"};
+    auto updater = plat::spawn_program(helper(), {"update"}, nullptr, &environment);
+    ASSERT_TRUE(updater) << helper();
+    int code = -1;
+    ASSERT_TRUE(updater->wait(plat::INFINITE, &code));
+    ASSERT_EQ(code, 128 + 9);
+    EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search);
+    EXPECT_EQ(enginetest::location(IDX_REG_SEARCH_LOCATION), dirs.build);
+
+    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    ASSERT_EQ(h, IdxGetState());
+    ASSERT_EQ(enginetest::add_document(h, "next", {"delta"}), 1);
+    ASSERT_EQ(IdxClose(h), 1);
+    h = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
+    ASSERT_EQ(h, IdxGetState());
+    EXPECT_EQ(enginetest::postings(IdxGetState()->index.get(), "alpha").size(), 1u);
+    EXPECT_TRUE(enginetest::postings(IdxGetState()->index.get(), "delta").empty());
+    EXPECT_EQ(IdxClose(h), 1);
+}
+
+// Both settings naming the searchable directory (by hand, or left so by an
+// older swap cut short): the build goes beside it and the settings say so.
+TEST_F(UpdateTest, ABuildNeverGoesIntoTheSearchableDirectory) {
+    enginetest::set_locations(dirs.search, dirs.search);
+    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    ASSERT_EQ(h, IdxGetState());
+    EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search + ".build");
+    ASSERT_EQ(enginetest::add_document(h, "next", {"delta"}), 1);
+    ASSERT_EQ(IdxClose(h), 1);
+
+    h = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
+    ASSERT_EQ(h, IdxGetState());
+    EXPECT_EQ(enginetest::postings(IdxGetState()->index.get(), "alpha").size(), 1u);
+    EXPECT_TRUE(enginetest::postings(IdxGetState()->index.get(), "delta").empty());
+    EXPECT_EQ(IdxClose(h), 1);
+    ASSERT_EQ(IdxUpdate(), 1);
+    EXPECT_EQ(enginetest::location(IDX_REG_SEARCH_LOCATION), dirs.search + ".build");
+    EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search);
+}
+
 }  // namespace

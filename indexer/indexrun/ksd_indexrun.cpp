@@ -7,9 +7,9 @@
 //
 // -debug switches on the run's and the engine's diagnostics. Ctrl-C (or
 // SIGTERM) stops the run and discards the partial index. Exit codes: 0 when
-// the index was made searchable or discarded on request (and after a disk or
-// memory failure, as the indexer ends then), 1 when the run failed, 2 for a
-// bad command line or a missing word-breaking set.
+// the index was made searchable or discarded on request, 1 when the run
+// failed (a full disk and exhausted memory included; why goes to standard
+// error), 2 for a bad command line or a missing word-breaking set.
 #include <signal.h>
 
 #include <chrono>
@@ -18,8 +18,6 @@
 #include <ctime>
 
 #include "INDEX.h"
-#include "platform/home.h"
-#include "platform/process.h"
 #include "run_statistics.h"
 #include "waiting_owner.h"
 
@@ -41,7 +39,10 @@ int main(int argc, char** argv) {
         IdxSetDebug(1);
     }
     WORDENUM_VECTORS words;
-    if (!GetWordEnumPointers(&words)) return 2;
+    if (!GetWordEnumPointers(&words)) {
+        std::fprintf(stderr, "ksd_indexrun: the word-breaking set cannot be loaded\n");
+        return 2;
+    }
 
     struct sigaction action {};
     action.sa_handler = on_interrupt;
@@ -70,11 +71,13 @@ int main(int argc, char** argv) {
     std::uint32_t wordCount = 0;
     run->GetProgress(&item, &objects, &wordCount);
     const RunOutcome outcome = run->GetOutcome();
+    const std::string failure = run->GetFailure();
     run.reset();
 
-    if (owner.Failure()) {
-        if (owner.Restart()) plat::spawn_program(plat::program_path(), {});
-        return 0;
+    if (outcome == RunOutcome::failed) {
+        std::fprintf(stderr, "ksd_indexrun: the index could not be built: %s. The index you search is unchanged.\n",
+                     failure.c_str());
+        return 1;
     }
     if (outcome == RunOutcome::used)
         WriteRunStatistics({RunTimeFromTime(start), RunTimeFromTime(std::time(nullptr)), wordCount, objects});

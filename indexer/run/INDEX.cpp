@@ -11,7 +11,6 @@
 #include "ksd_cmn.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
-#include "platform/message_box.h"
 #include "tamber_resources.h"
 
 std::atomic<int> CIndex::s_debug{0};
@@ -71,16 +70,18 @@ CIndex::~CIndex() {
         m_thread.detach();
         return;
     }
-    {
-        std::lock_guard lock(m_lock);
-        m_stopRequested = true;
-    }
+    RequestStop();
     m_thread.join();
 }
 
-void CIndex::OnStop() {
-    std::unique_lock lock(m_lock);
+void CIndex::RequestStop() {
+    std::lock_guard lock(m_lock);
     m_stopRequested = true;
+}
+
+void CIndex::OnStop() {
+    RequestStop();
+    std::unique_lock lock(m_lock);
     m_exited.wait(lock, [this] { return !m_running; });
 }
 
@@ -108,9 +109,10 @@ void CIndex::Run() {
         }
         // Without a channel or a build index nothing can be built, and the
         // searchable index must not be replaced by nothing.
-        if (!m_index) {
-            WriteLogEntry(__FILE__, __LINE__, "CIndex - cannot start: %s\n",
-                          m_link ? "the new index cannot be opened" : "the conversion channel cannot be created");
+        if (!m_link) {
+            Fail("the conversion channel to the worker cannot be created");
+        } else if (!m_index) {
+            Fail("the new index cannot be opened");
         } else {
             for (const AGENT_ENTRY& agent : m_agents.entries) {
                 if (agent.enabled != 1) continue;
@@ -126,31 +128,38 @@ void CIndex::Run() {
             m_index = nullptr;
             // An index that could not be committed never becomes searchable.
             if (!IdxClose(index)) {
-                WriteLogEntry(__FILE__, __LINE__, "CIndex - the new index could not be closed\n");
+                Fail("the new index could not be committed");
             } else if (m_useResult == 1) {
-                if (IdxUpdate()) m_outcome = RunOutcome::used;
+                if (IdxUpdate())
+                    m_outcome = RunOutcome::used;
+                else
+                    Fail("the new index could not be made the searchable one");
             } else {
                 IdxClose(IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS));
                 m_outcome = RunOutcome::discarded;
             }
         }
     } catch (const std::bad_alloc&) {
-        ReportFailure(IDS_OUT_OF_MEMORY);
+        Fail("insufficient memory");
+        m_owner.OnIndexFailure(IDS_OUT_OF_MEMORY);
     } catch (const plat::FileException& e) {
         const auto cause = e.cause();
         if (cause == plat::FileException::diskFull || cause == plat::FileException::hardIO ||
-            cause == plat::FileException::generic)
-            ReportFailure(IDS_DISK_FULL);
-        else
-            INDEX_LOG("CIndex - file error %d ends the run\n", static_cast<int>(cause));
+            cause == plat::FileException::generic) {
+            Fail(std::string(cause == plat::FileException::diskFull ? "insufficient disk space: " : "file error: ") +
+                 e.what());
+            m_owner.OnIndexFailure(IDS_DISK_FULL);
+        } else {
+            Fail(std::string("file error: ") + e.what());
+        }
     }
     Finish();
 }
 
-void CIndex::ReportFailure(std::uint32_t message) {
-    const char* text = message == IDS_DISK_FULL ? TAMBER_DISK_FULL_TEXT : TAMBER_OUT_OF_MEMORY_TEXT;
-    const int answer = plat::message_box(text, TAMBER_APP_TITLE, plat::MB_YESNO | plat::MB_ICONSTOP);
-    m_owner.OnIndexFailure(message, answer == plat::IDYES);
+void CIndex::Fail(std::string why) {
+    WriteLogEntry(__FILE__, __LINE__, "CIndex - the run failed: %s\n", why.c_str());
+    m_outcome = RunOutcome::failed;
+    m_failure = std::move(why);
 }
 
 void CIndex::Finish() {

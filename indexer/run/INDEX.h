@@ -42,6 +42,8 @@ public:
     void SetUseResult(int use) { m_useResult = use; }
     int GetUseResult() const { return m_useResult; }
 
+    // Asks the run to stop without waiting for it.
+    void RequestStop();
     // Asks the run to stop and waits until its thread has ended the run.
     void OnStop();
 
@@ -51,6 +53,9 @@ public:
 
     // Final once OnIndexComplete is called.
     RunOutcome GetOutcome() const { return m_outcome; }
+    // Why a failed run failed, in words for the user ("" otherwise); final
+    // once OnIndexComplete is called.
+    const std::string& GetFailure() const { return m_failure; }
 
     // The run's debug logging (switched from the Debug Logging dialog; not
     // stored).
@@ -74,7 +79,7 @@ private:
     void ResetOpaque();
     OBJECT_HANDLE* ObjectHandle();
     bool StopRequested() const;
-    void ReportFailure(std::uint32_t message);
+    void Fail(std::string why);
     void Finish();
 
     CIndexOwner& m_owner;
@@ -82,6 +87,7 @@ private:
     const WORDENUM_VECTORS m_wordFns;
     std::atomic<int> m_useResult{1};
     std::atomic<RunOutcome> m_outcome{RunOutcome::failed};
+    std::string m_failure;
     void* m_index = nullptr;
 
     // The current object's KSDOPAQUEDATA record, starting with its handle as

@@ -66,7 +66,9 @@ void CConversionLink::StartWorker() {
     worker_ = plat::spawn_program("ksd_tconv", {}, nullptr, &environment);
     alive_ = worker_ != nullptr;
     ++starts_;
-    if (CIndex::GetDebug()) WriteLogEntry(__FILE__, __LINE__, "Starting tconv for the %dth time\n", starts_);
+    // Always logged: a worker started again means one died or hung, and
+    // that object is missing from the index.
+    WriteLogEntry(__FILE__, __LINE__, "Starting tconv for the %dth time\n", starts_);
 }
 
 void CConversionLink::StopWorker() {
@@ -118,7 +120,11 @@ bool CConversionLink::Call() {
             if (channel_->response_event().wait(0) == plat::NamedEvent::Wait::signaled) return true;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            WriteLogEntry(__FILE__, __LINE__, "tconv did not answer within %u ms\n", timeoutMs_);
+            return alive_ = false;
+        }
     }
+    WriteLogEntry(__FILE__, __LINE__, "tconv ended without answering\n");
     return alive_ = false;
 }

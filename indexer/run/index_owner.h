@@ -17,9 +17,9 @@ public:
     virtual void OnIndexComplete(CIndex& run) = 0;
 
     // A disk (IDS_DISK_FULL) or memory (IDS_OUT_OF_MEMORY) failure ended the
-    // run and the user answered its message: `restart` is Yes. Called on the
-    // run thread before the run is wound up; OnIndexComplete follows. The
-    // owner then ends the process with exit code 0, after starting a new
-    // indexer ("ksd_tamber", no arguments) when `restart` is set.
-    virtual void OnIndexFailure(std::uint32_t message, bool restart) = 0;
+    // run. Called on the run thread before the run is wound up;
+    // OnIndexComplete follows. Where a user can answer, the owner shows the
+    // message, which asks whether a new indexer should start, and then ends
+    // the process; without one it reports the failure and starts nothing.
+    virtual void OnIndexFailure(std::uint32_t message) = 0;
 };

@@ -16,6 +16,10 @@ inline constexpr const char* TAMBER_OUT_OF_MEMORY_TEXT =
     "Orvane Search Indexer can not continue because there is\n insufficient memory.  Exit some applications to "
     "free up memory.  \n\nDo you wish to re-start Orvane Search Indexer?";
 
+inline const char* TamberFailureText(std::uint32_t message) {
+    return message == IDS_DISK_FULL ? TAMBER_DISK_FULL_TEXT : TAMBER_OUT_OF_MEMORY_TEXT;
+}
+
 // 135-138: the attribute names whose values go into a document's stored data.
 inline constexpr const char* TAMBER_ATTR_LOCATION = "location";
 inline constexpr const char* TAMBER_ATTR_TITLE = "title";

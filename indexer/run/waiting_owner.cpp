@@ -8,10 +8,9 @@ void CWaitingIndexOwner::OnIndexComplete(CIndex&) {
     ended_.notify_all();
 }
 
-void CWaitingIndexOwner::OnIndexFailure(std::uint32_t message, bool restart) {
+void CWaitingIndexOwner::OnIndexFailure(std::uint32_t message) {
     std::lock_guard lock(mutex_);
     failure_ = message;
-    restart_ = restart;
 }
 
 bool CWaitingIndexOwner::WaitEnded(std::uint32_t ms) {
@@ -22,9 +21,4 @@ bool CWaitingIndexOwner::WaitEnded(std::uint32_t ms) {
 std::uint32_t CWaitingIndexOwner::Failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
-}
-
-bool CWaitingIndexOwner::Restart() const {
-    std::lock_guard lock(mutex_);
-    return restart_;
 }

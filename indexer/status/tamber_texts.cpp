@@ -43,7 +43,7 @@ const char* builtin(unsigned id) {
         case IDS_COMPLETED_TITLE: return "Index Completed";
         case IDS_RUN_FAILED:
             return "The new index could not be built, so the index you search is unchanged.\n\nThe indexer's log "
-                   "file (ksd_tamber.LOG in the installation directory) tells why; switch on \"tamber/index\" in "
+                   "file (ksd_tamber.LOG in the log folder of the data home) tells why; switch on \"tamber/index\" in "
                    "the Debug Logging dialog (Configure with the Ctrl key held) for more detail.";
         case IDS_HELP_FAILED:
             return "The help page could not be opened:\n%s\n\nOpening it needs the xdg-open program (package "

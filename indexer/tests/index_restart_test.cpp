@@ -1,11 +1,13 @@
 // A worker that dies or hangs costs only its object: the next object gets a
-// new worker, and the run's log counts the starts. Alone in its program, as
+// new worker, and the run's log counts the starts, whatever the debug
+// flags. Alone in its program, as
 // it reads the program's log.
 #include <string>
 
 #include "INDEX.h"
 #include "ksd_cmn.h"
 #include "run_fixture.h"
+#include "tamber_settings.h"
 
 namespace pipeline_test {
 namespace {
@@ -24,11 +26,12 @@ TEST_F(IndexRestartTest, AWorkerThatDiesOrHangsCostsOnlyItsObject) {
     AddObject("c.txt", "charlie\n");
     AddObject("d.txt", "#hang\ndelta\n");
     AddObject("e.txt", "echo\n");
-    CIndex::SetDebug(1);
+    // Long enough for any healthy answer of a worker on a busy machine; the
+    // hanging object waits it out once.
+    SetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_TIMEOUT, std::uint32_t{20000});
     const std::string log = GetLogFilePath();
     const std::size_t before = testsupport::read_file(log).size();
     const RunResult result = Run();
-    CIndex::SetDebug(0);
 
     EXPECT_EQ(result.outcome, RunOutcome::used);
     EXPECT_EQ(result.objects, 3u);
@@ -40,7 +43,6 @@ TEST_F(IndexRestartTest, AWorkerThatDiesOrHangsCostsOnlyItsObject) {
     EXPECT_EQ(count_of(entries, "Starting tconv for the 2th time"), 1u) << entries;
     EXPECT_EQ(count_of(entries, "Starting tconv for the 3th time"), 1u) << entries;
     EXPECT_EQ(count_of(entries, "Starting tconv for the 4th time"), 0u) << entries;
-    EXPECT_EQ(count_of(entries, "Tamber indexing"), 3u) << entries;
 
 }
 

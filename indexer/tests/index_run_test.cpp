@@ -7,6 +7,7 @@
 #include "ksd_cmn.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
+#include "program_run.h"
 #include "run_fixture.h"
 
 namespace pipeline_test {
@@ -172,6 +173,8 @@ TEST_F(IndexRunTest, StoppingWithDiscardLeavesTheSearchableIndexUnchanged) {
     std::uint32_t words = 0;
     while (objects == 0 && !owner.WaitEnded(10)) run.GetProgress(&item, &objects, &words);
     run.SetUseResult(0);
+    run.RequestStop();
+    ReleaseHangingObject();
     run.OnStop();
     ASSERT_TRUE(owner.WaitEnded(kRunLimitMs));
     EXPECT_EQ(run.GetOutcome(), RunOutcome::discarded);
@@ -203,26 +206,18 @@ TEST_F(IndexRunTest, AFileErrorOfTheEngineEndsTheRunWithoutAMessage) {
     EXPECT_EQ(Search("alpha").size(), 1u);
 }
 
-TEST_F(IndexRunTest, AFullDiskShowsMessage132AndLeavesTheSearchableIndex) {
+TEST_F(IndexRunTest, AFullDiskFailsTheRunOnStandardErrorAndLeavesTheSearchableIndex) {
     AddObject("a.txt", "alpha\n");
     ASSERT_EQ(Run().outcome, RunOutcome::used);
-    // Enough distinct words that the new index's files outgrow the limit.
-    for (int i = 0; i < 200; ++i) {
-        std::string text;
-        for (int k = 0; k < 300; ++k)
-            text.append(1, 'u').append(std::to_string(i)).append(1, 'x').append(std::to_string(k)).append(1, ' ');
-        AddObject(std::string(1, 'b').append(std::to_string(i)).append(".txt"), text);
-    }
+    AddBulkyObjects();
     const std::string boxes = home_.path("boxes");
-    const std::vector<std::string> environment = {"ORVANE_MSGBOX_RECORD=" + boxes, "ORVANE_MSGBOX_ANSWER=7"};
-    auto harness = plat::spawn_program(INDEX_FSIZE_HELPER, {"65536", KSD_INDEXRUN}, nullptr, &environment);
-    ASSERT_TRUE(harness);
-    int code = -1;
-    ASSERT_TRUE(harness->wait(300000, &code));
-    EXPECT_EQ(code, 0);  // "No": the indexer ends
-    const std::string shown = testsupport::read_file(boxes);
-    EXPECT_EQ(shown.rfind("Orvane Personal 97 Indexer\t", 0), 0u) << shown;
-    EXPECT_NE(shown.find("insufficient disk space"), std::string::npos) << shown;
+    const testsupport::ProgramOutcome harness =
+        testsupport::run_program(INDEX_FSIZE_HELPER, {"index_fsize_helper", std::to_string(kBulkyIndexBytes), KSD_INDEXRUN},
+                                 home_.dir(), {"ORVANE_MSGBOX_RECORD=" + boxes});
+    EXPECT_EQ(harness.code, 1);
+    EXPECT_NE(harness.err.find("the index could not be built: insufficient disk space"), std::string::npos)
+        << harness.err;
+    EXPECT_EQ(testsupport::read_file(boxes), "");  // nobody to ask at a command line
     EXPECT_EQ(Search("alpha").size(), 1u);
     EXPECT_EQ(Search("u1x1").size(), 0u);
 }

@@ -20,12 +20,22 @@ void RunFixture::SetUp() {
         std::filesystem::create_directories(directory);
         SetRegValue(idx.c_str(), name, directory);
     }
-    SetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_TIMEOUT, std::uint32_t{3000});
     ASSERT_TRUE(GetWordEnumPointers(&words_));
 }
 
 void RunFixture::AddObject(const std::string& name, const std::string& content) {
     testsupport::write_file(objects_ + "/" + name, content);
+}
+
+void RunFixture::ReleaseHangingObject() { testsupport::write_file(home_.home() + "/release", ""); }
+
+void RunFixture::AddBulkyObjects() {
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        for (int k = 0; k < 300; ++k)
+            text.append(1, 'u').append(std::to_string(i)).append(1, 'x').append(std::to_string(k)).append(1, ' ');
+        AddObject(std::string(1, 'b').append(std::to_string(i)).append(".txt"), text);
+    }
 }
 
 RunResult RunFixture::Run() {

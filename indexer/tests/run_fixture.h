@@ -1,6 +1,6 @@
 // A home in which indexing runs can be made and their index searched: the
 // test agent registered over a directory of objects, the index directories,
-// a short worker time-out, and an owner that waits for a run's end.
+// the worker's own time-out, and an owner that waits for a run's end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +40,14 @@ protected:
 
     // Writes an object of the test agent (see test_agent.cpp for its header lines).
     void AddObject(const std::string& name, const std::string& content);
+
+    // Ends the conversion of a "#hang" object: its worker then dies.
+    void ReleaseHangingObject();
+
+    // Objects with enough distinct words that the new index's files outgrow
+    // kBulkyIndexBytes, as a full disk would stop them.
+    static constexpr unsigned kBulkyIndexBytes = 65536;
+    void AddBulkyObjects();
 
     // Loads the agents as they are registered now and runs to the end.
     RunResult Run();

@@ -4,8 +4,11 @@
 //
 // Without a display (no DISPLAY or WAYLAND_DISPLAY) it runs on Qt's
 // offscreen platform, so "ksd_tamber -safull" builds the index from a
-// terminal, a cron job or a systemd timer and ends; its exit code is then 1
-// when the index could not be built.
+// terminal, a cron job or a systemd timer and ends. Exit codes of those
+// runs: 0 once the new index is searchable, 1 when it could not be built
+// (why goes to standard error), 2 without a word-breaking set, 3 when
+// another indexer of the same data home runs (no run took place).
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,20 +43,32 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
 
     const TamberTexts texts(GetLanguage());
+    const StartSwitch start = ParseStartSwitch(arguments);
     WORDENUM_VECTORS words;
-    if (!GetWordEnumPointers(&words)) return 2;
+    if (!GetWordEnumPointers(&words)) {
+        std::fprintf(stderr, "ksd_tamber: the word-breaking set cannot be loaded\n");
+        return 2;
+    }
 
     const std::string title = texts.get(IDS_APP_TITLE);
     std::uint32_t error = 0;
     auto relay = WindowMessageRelay::Listen(title, &error);
     if (!relay) {
-        // Another instance runs: its window comes to the front instead.
         if (error == plat::ERROR_ALREADY_EXISTS) {
+            // A command line that asked for a run must not hear that one
+            // took place: the running indexer may be idle, or busy with a
+            // run that began before the files it was meant to see.
+            if (EndsAfterRun(start)) {
+                std::fprintf(stderr, "ksd_tamber: another indexer of this data home is running; no run took place.\n");
+                return 3;
+            }
+            // Otherwise its window comes to the front instead.
             WindowMessageRelay::ActivateRunningInstance(title);
             return 0;
         }
         WriteLogEntry(__FILE__, __LINE__, "ksd_tamber: window \"%s\" cannot be registered, error %u", title.c_str(),
                       error);
+        std::fprintf(stderr, "ksd_tamber: the indexer's window cannot be registered (error %u)\n", error);
         return 1;
     }
 
@@ -62,8 +77,10 @@ int main(int argc, char** argv) {
     GetProcHandleFromNameInit();
     int exitCode = 0;
     {
-        CStatusWindow window(texts, words, ParseStartSwitch(arguments), std::move(relay));
-        application.SetFailureHandler([&window](bool restart) { window.EndAfterFailure(restart); });
+        CStatusWindow window(texts, words, start, std::move(relay));
+        application.SetFailureHandler([&window](std::uint32_t message, const std::string& why) {
+            window.EndAfterFailure(window.AskRestartAfterFailure(message, why));
+        });
         QObject::connect(&window, &CStatusWindow::programEnded, &application, &QCoreApplication::exit);
         window.show();
         window.Start();

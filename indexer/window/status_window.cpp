@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "about_box.h"
 #include "completion_sound.h"
 #include "completion_window.h"
@@ -31,6 +33,7 @@
 #include "system_text.h"
 #include "tamber_controls.h"
 #include "tamber_icons.h"
+#include "tamber_resources.h"
 
 namespace {
 
@@ -302,7 +305,7 @@ void CStatusWindow::Exit() {
 void CStatusWindow::WindUp() {
     exiting_ = true;
     if (!Running()) {
-        EndProgram(0);
+        EndProgram(failedUnasked_ ? 1 : 0);
         return;
     }
     // The run is ended first and its partial index thrown away; the
@@ -396,9 +399,25 @@ void CStatusWindow::OnIndexComplete(CIndex&) {
     QMetaObject::invokeMethod(this, &CStatusWindow::OnRunEnded, Qt::QueuedConnection);
 }
 
-void CStatusWindow::OnIndexFailure(std::uint32_t, bool restart) {
-    restartAfterFailure_ = restart;
+void CStatusWindow::OnIndexFailure(std::uint32_t message) {
+    // The run's own account of it goes to standard error when it has ended.
+    restartAfterFailure_ = AskRestartAfterFailure(message, {});
     runFailed_ = true;
+}
+
+bool CStatusWindow::UserCanAnswer() const {
+    return !EndsAfterRun(switch_) && QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+bool CStatusWindow::AskRestartAfterFailure(std::uint32_t message, const std::string& why) {
+    if (UserCanAnswer())
+        return plat::message_box(TamberFailureText(message), texts_.get(IDS_APP_TITLE),
+                                 plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+    // A cron job or a timer must see the failure, and a new indexer started
+    // here would meet the same disk and fail again, for ever.
+    failedUnasked_ = true;
+    if (!why.empty()) std::fprintf(stderr, "ksd_tamber: %s\n", why.c_str());
+    return false;
 }
 
 void CStatusWindow::OnRunEnded() {
@@ -413,6 +432,7 @@ void CStatusWindow::OnRunEnded() {
     std::uint32_t words = 0;
     run_->GetProgress(&item, &objects, &words);
     const RunOutcome outcome = run_->GetOutcome();
+    const std::string failure = run_->GetFailure();
     const std::time_t finish = std::time(nullptr);
     STATUS_LOG("status window: run ended (outcome %d, %u items, %u words)", static_cast<int>(outcome), objects, words);
     if (outcome == RunOutcome::used) {
@@ -431,12 +451,15 @@ void CStatusWindow::OnRunEnded() {
     userStopped_ = false;
     UpdateTray();
 
+    if (outcome == RunOutcome::failed && !UserCanAnswer())
+        std::fprintf(stderr, "ksd_tamber: the index could not be built: %s. The index you search is unchanged.\n",
+                     failure.c_str());
     if (runFailed_) {
         EndAfterFailure(restartAfterFailure_);
         return;
     }
     if (exiting_) {
-        EndProgram(0);
+        EndProgram(failedUnasked_ ? 1 : 0);
         return;
     }
     if (EndsAfterRun(switch_)) {

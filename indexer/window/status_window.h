@@ -43,8 +43,15 @@ public:
     // A button or a tray menu item.
     void OnCommand(int id);
 
-    // After a disk or memory failure the user answered: ends the program
-    // (once a run has wound up), starting a new indexer first on `restart`.
+    // A disk (IDS_DISK_FULL) or memory (IDS_OUT_OF_MEMORY) failure, met on
+    // any thread. Where a user can answer, its message asks whether a new
+    // indexer should start: true for Yes. In the command-line modes and
+    // without a display nobody is asked and nothing restarts: the program
+    // ends with exit code 1, `why` on standard error.
+    bool AskRestartAfterFailure(std::uint32_t message, const std::string& why);
+
+    // Ends the program after a failure (once a run has wound up), starting
+    // a new indexer first on `restart`.
     void EndAfterFailure(bool restart);
 
     bool Running() const { return run_ != nullptr; }
@@ -61,7 +68,7 @@ public:
 
     // CIndexOwner: called on the run thread.
     void OnIndexComplete(CIndex& run) override;
-    void OnIndexFailure(std::uint32_t message, bool restart) override;
+    void OnIndexFailure(std::uint32_t message) override;
 
 signals:
     // The program is to end with this exit code.
@@ -93,6 +100,9 @@ private:
     void Configure();
     void About();
     void EndProgram(int exitCode);
+    // Whether the failure messages can ask someone: not in the command-line
+    // modes, and not on the offscreen platform (no display).
+    bool UserCanAnswer() const;
 
     const TamberTexts& texts_;
     const WORDENUM_VECTORS wordFns_;
@@ -141,4 +151,6 @@ private:
     // Set on the run thread by a disk or memory failure.
     std::atomic<bool> runFailed_{false};
     std::atomic<bool> restartAfterFailure_{false};
+    // A failure ended the program with nobody to ask: exit code 1.
+    std::atomic<bool> failedUnasked_{false};
 };

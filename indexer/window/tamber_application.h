@@ -5,19 +5,23 @@
 
 #include <QApplication>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 class TamberApplication : public QApplication {
 public:
     TamberApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-    // Called with the user's answer (restart or not) after the message.
-    void SetFailureHandler(std::function<void(bool restart)> handler) { failureHandler_ = std::move(handler); }
+    // Called with the failure (IDS_DISK_FULL or IDS_OUT_OF_MEMORY) and what
+    // went wrong; without a handler the process ends with exit code 1.
+    using FailureHandler = std::function<void(std::uint32_t message, const std::string& why)>;
+    void SetFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    void Fail(std::uint32_t message);
+    void Fail(std::uint32_t message, const std::string& why);
 
-    std::function<void(bool)> failureHandler_;
+    FailureHandler failureHandler_;
 };

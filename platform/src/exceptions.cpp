@@ -1,6 +1,7 @@
 // The file and memory exceptions.
 #include "platform/exceptions.h"
 
+#include <cstring>
 #include <utility>
 
 namespace plat {
@@ -31,7 +32,8 @@ const char* cause_text(FileException::Cause cause) {
 std::string describe(FileException::Cause cause, std::int32_t os_error, const std::string& file_name) {
     std::string text = cause_text(cause);
     if (!file_name.empty()) text += ": " + file_name;
-    if (os_error != -1) text += " (system error " + std::to_string(os_error) + ")";
+    // The operating system's error is an errno value here.
+    if (os_error > 0) text += std::string(" (") + std::strerror(os_error) + ")";
     return text;
 }
 

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace plat {
 
@@ -396,6 +397,23 @@ std::uint32_t reg_set_value(HKEY key, std::string_view name, std::uint32_t type,
             value->data = bytes;
             *changed = true;
         }
+        return ERROR_SUCCESS;
+    });
+}
+
+std::uint32_t reg_exchange_values(HKEY key, std::string_view first, std::string_view second) {
+    if (!valid(key)) return ERROR_INVALID_HANDLE;
+    std::vector<std::string> names = names_of(*key);
+    return modify(*key, [&](hive::Key& root, bool* changed) {
+        hive::Key* target = walk(&root, names);
+        if (!target) return ERROR_KEY_DELETED;
+        hive::Value* a = hive::find_value(*target, first);
+        hive::Value* b = hive::find_value(*target, second);
+        if (!a || !b) return ERROR_FILE_NOT_FOUND;
+        if (a->type == b->type && a->data == b->data) return ERROR_SUCCESS;
+        std::swap(a->type, b->type);
+        std::swap(a->data, b->data);
+        *changed = true;
         return ERROR_SUCCESS;
     });
 }

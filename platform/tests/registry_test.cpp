@@ -115,6 +115,28 @@ TEST(Registry, TypedValuesAndTheSizeProtocol) {
     EXPECT_EQ(reg_delete_value(key.handle, "Blob"), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(Registry, ExchangeSwapsTwoValuesInOneWrite) {
+    testsupport::TempHome home;
+    Key key;
+    ASSERT_EQ(reg_create_key(HKEY_CURRENT_USER, "Idx", &key.handle), 0u);
+    const std::uint32_t number = 7;
+    ASSERT_EQ(set_text(key.handle, "IndexLocation", "/data/a"), 0u);
+    ASSERT_EQ(reg_set_value(key.handle, "SearchLocation", REG_DWORD, &number, 4), 0u);
+
+    ASSERT_EQ(reg_exchange_values(key.handle, "indexlocation", "SEARCHLOCATION"), 0u);
+    EXPECT_EQ(get_text(key.handle, "SearchLocation"), "/data/a");
+    std::uint32_t type = 0, read = 0, size = 4;
+    ASSERT_EQ(reg_query_value(key.handle, "IndexLocation", &type, &read, &size), 0u);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(read, 7u);
+    std::string name;
+    ASSERT_EQ(reg_enum_value(key.handle, 0, &name, nullptr, nullptr), 0u);
+    EXPECT_EQ(name, "IndexLocation");  // names stay where they were
+
+    EXPECT_EQ(reg_exchange_values(key.handle, "IndexLocation", "Missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(get_text(key.handle, "SearchLocation"), "/data/a");
+}
+
 TEST(Registry, EnumerationDeletionAndHandles) {
     testsupport::TempHome home;
     Key root;
@@ -261,8 +283,13 @@ TEST(Registry, WriterKilledMidWriteLeavesAWholeFile) {
     std::mt19937 random(12345);
     std::uint32_t last_counter = 0;
     for (int round = 0; round < 12; ++round) {
+        reg_delete_key(HKEY_CURRENT_USER, "Loop");
         auto writer = spawn_program(PLATFORM_TEST_HELPER, {"reg-loop"});
         ASSERT_TRUE(writer);
+        // The kill lands while the writer writes, however slowly it starts.
+        for (std::vector<unsigned char> counter;
+             reg_read_value(HKEY_CURRENT_USER, "Loop", "Counter", nullptr, &counter) != 0;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
         ASSERT_TRUE(writer->kill());
         int code = 0;
@@ -271,7 +298,6 @@ TEST(Registry, WriterKilledMidWriteLeavesAWholeFile) {
 
         Key key;
         std::uint32_t status = reg_open_key(HKEY_CURRENT_USER, "Loop", &key.handle);
-        if (status == ERROR_FILE_NOT_FOUND) continue;  // killed before its first write
         ASSERT_EQ(status, 0u);
         std::uint32_t counter = 0;
         std::uint32_t size = 4;

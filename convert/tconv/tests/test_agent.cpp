@@ -5,8 +5,10 @@
 //   #handle <bytes>    the object handle's data is padded to this size
 //   #noopen            openObject fails
 //   #crash             the process faults when the attributes are read
-//   #hang              the attribute read never returns (it first creates the
-//                      file "hanging" in the data home, for the tests to see)
+//   #hang              the attribute read does not return (it first creates
+//                      the file "hanging" in the data home, for the tests to
+//                      see); once the file "release" appears there the
+//                      worker ends as if it had crashed
 // The object's bytes are what follows the header lines.
 #include <dirent.h>
 #include <signal.h>
@@ -171,8 +173,11 @@ std::int32_t read_attributes(OBJHANDLE handle, std::int32_t* date, unsigned char
     if (!object) return AGENT_BAD_HANDLE;
     if (object->parsed.crash) raise(SIGSEGV);
     if (object->parsed.hang) {
-        if (const char* home = std::getenv("ORVANE_HOME")) std::ofstream(std::string(home) + "/hanging");
-        for (;;) pause();
+        const char* home = std::getenv("ORVANE_HOME");
+        if (home) std::ofstream(std::string(home) + "/hanging");
+        const std::string release = home ? std::string(home) + "/release" : std::string();
+        while (release.empty() || access(release.c_str(), F_OK) != 0) usleep(20000);
+        _exit(1);
     }
     const auto& attributes = object->parsed.attributes;
     std::size_t bytes = 2 * sizeof(char*) * attributes.size();

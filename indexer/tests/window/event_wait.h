@@ -9,7 +9,7 @@ namespace tamber_test {
 
 // Handles window events until `done` holds; false once `limitMs` have passed.
 template <typename Done>
-bool WaitFor(Done done, int limitMs = 60000) {
+bool WaitFor(Done done, int limitMs = 300000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

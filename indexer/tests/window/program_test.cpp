@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <thread>
 
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
 #include "platform/process.h"
+#include "program_run.h"
 #include "platform/window_registry.h"
 #include "run_fixture.h"
 #include "run_statistics.h"
@@ -46,6 +48,26 @@ protected:
         for (int i = 0; i < 600; ++i) {
             if (plat::find_window(TAMBER_APP_TITLE)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Runs ksd_tamber (through `wrapper` when given) to its end.
+    testsupport::ProgramOutcome RunToEnd(std::vector<std::string> arguments, std::vector<std::string> wrapper = {}) {
+        const std::string program = testsupport::app_dir() + "/ksd_tamber";
+        arguments.insert(arguments.begin(), program);
+        wrapper.insert(wrapper.end(), arguments.begin(), arguments.end());
+        return testsupport::run_program(wrapper.front(), wrapper, home_.dir(), environment_);
+    }
+
+    // Whether an indexer of this data home runs (one started by another).
+    bool IndexerOfThisHomeRuns() const {
+        const std::string program = std::filesystem::canonical(testsupport::app_dir() + "/ksd_tamber");
+        const std::string home = "ORVANE_HOME=" + home_.home();
+        for (const plat::ProcessEntry& entry : plat::list_processes()) {
+            if (entry.program != program) continue;
+            const std::string environ = testsupport::read_file("/proc/" + std::to_string(entry.pid) + "/environ");
+            if (environ.find(home + '\0') != std::string::npos) return true;
         }
         return false;
     }
@@ -94,6 +116,45 @@ TEST_F(TamberProgramTest, WmApp1EndsTheProgramAtOnce) {
     ASSERT_TRUE(indexer->wait(kMinute, &exitCode));
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(plat::find_window(TAMBER_APP_TITLE));
+}
+
+TEST_F(TamberProgramTest, SafullOnAFullDiskFailsOnStandardErrorAndStartsNoOtherIndexer) {
+    ASSERT_EQ(RunToEnd({"-safull"}).code, 0);
+    AddBulkyObjects();
+    const testsupport::ProgramOutcome full =
+        RunToEnd({"-safull"}, {INDEX_FSIZE_HELPER, std::to_string(kBulkyIndexBytes)});
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("insufficient disk space"), std::string::npos) << full.err;
+    EXPECT_FALSE(IndexerOfThisHomeRuns());
+    EXPECT_EQ(Search("lamp").size(), 1u);
+    EXPECT_EQ(Search("u1x1").size(), 0u);
+}
+
+TEST_F(TamberProgramTest, SafullWhileAnotherIndexerRunsSaysNoRunTookPlace) {
+    int activations = 0;
+    auto first = plat::WindowEndpoint::listen(TAMBER_APP_TITLE, [&](const plat::WindowMessage&) {
+        ++activations;
+        return std::int64_t{0};
+    });
+    ASSERT_NE(first, nullptr);
+    const testsupport::ProgramOutcome second = RunToEnd({"-safull"});
+    EXPECT_EQ(second.code, 3);
+    EXPECT_NE(second.err.find("another indexer of this data home is running; no run took place"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(activations, 0);  // a command line pops no window up
+    EXPECT_EQ(IdxIndexExists(), 0);
+}
+
+TEST_F(TamberProgramTest, SafullThatCannotStartSaysWhyOnStandardError) {
+    const std::string blocker = home_.path("blocker");
+    testsupport::write_file(blocker, "a file, not a directory");
+    SetRegValue((std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY).c_str(), IDX_REG_INDEX_LOCATION,
+                blocker + "/index");
+    const testsupport::ProgramOutcome run = RunToEnd({"-safull"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("the index could not be built"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(blocker + "/index (Not a directory)"), std::string::npos) << run.err;
+    EXPECT_EQ(IdxIndexExists(), 0);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ protected:
 
     bool Ended() const { return !window_->Running(); }
 
-    // An object whose conversion hangs keeps a run going until the worker's
-    // time-out (3 s), long enough to stop it.
+    // An object whose conversion hangs keeps a run going, long enough to stop
+    // it, until the test releases it.
     void AddHangingObject() { AddObject("0-hangs.txt", "#hang\nnever read"); }
 
     std::unique_ptr<CStatusWindow> window_;
@@ -112,6 +112,7 @@ TEST_F(TamberStatusWindowTest, StoppedAndDiscardedRunKeepsTheStatisticsAndAnnoun
     QMenu menu;
     FillTrayMenu(menu, window_->CurrentTrayState());
     EXPECT_FALSE(menu.findChild<QAction*>(QString::number(ID_STOP_INDEXING))->isEnabled());
+    ReleaseHangingObject();
     ASSERT_TRUE(WaitFor([&] { return Ended(); }));
 
     const RunStatistics stored = ReadRunStatistics();
@@ -131,6 +132,7 @@ TEST_F(TamberStatusWindowTest, ContinueLetsTheRunGoOn) {
               [](QWidget* stop) { Control<QPushButton>(stop, IDC_STOP_CONTINUE)->click(); });
     EXPECT_TRUE(window_->Running());
     EXPECT_FALSE(window_->CurrentTrayState().stopping);
+    ReleaseHangingObject();
     ASSERT_TRUE(WaitFor([&] { return Ended(); }));
     // Stopped by the user all the same: no announcement.
     EXPECT_EQ(ReadRunStatistics().objects, 2u);
@@ -253,6 +255,7 @@ TEST_F(TamberStatusWindowTest, ExitDuringARunDiscardsItAndEndsOnceItHasWoundUp) 
     Click(IDC_INDEX_NOW);
     Click(IDC_EXIT);
     EXPECT_EQ(ended.count(), 0);
+    ReleaseHangingObject();
     ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
     EXPECT_FALSE(window_->Running());
     EXPECT_EQ(ReadRunStatistics().start.status, RUN_TIME_INVALID);

@@ -28,6 +28,7 @@ public:
         endOfFile = 14,
     };
 
+    // `os_error` is the errno value behind the failure, or -1 when none is known.
     FileException(Cause cause, std::int32_t os_error = -1, std::string file_name = {});
 
     Cause cause() const { return cause_; }

@@ -64,6 +64,11 @@ std::uint32_t reg_read_value(HKEY root, std::string_view sub, std::string_view n
 std::uint32_t reg_set_value(HKEY key, std::string_view name, std::uint32_t type,
                             const void* data, std::uint32_t size);
 
+// Exchanges the types and data of two values of the key in one change, so
+// that every reader sees either both old values or both new ones. Each
+// value keeps its name. ERROR_FILE_NOT_FOUND when either is missing.
+std::uint32_t reg_exchange_values(HKEY key, std::string_view first, std::string_view second);
+
 std::uint32_t reg_delete_value(HKEY key, std::string_view name);
 
 // The index-th sub-key's name (creation order); ERROR_NO_MORE_ITEMS past the end.
