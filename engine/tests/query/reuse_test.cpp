@@ -1,7 +1,7 @@
 // The searchable index stays open from one search to the next while its
 // parameter file is the directory's; whatever replaces that file (a commit,
-// a rebuild by another process or by this one) makes the next search read
-// the directory afresh.
+// a new index moved in place after a build by another process or by this
+// one) makes the next search read the directory afresh.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,16 +36,26 @@ const std::string kNoData = "rc " + std::to_string(plat::ERROR_NO_DATA);
 class SearchReuseTest : public ::testing::Test {
 protected:
     // A searchable index of one document, searched once (so that it is kept),
-    // with both settings values naming its directory: the next build
-    // replaces it in place.
+    // and a directory of its own for the next build.
     void SetUp() override {
         index_.build({{"old", "alpha beta"}});
         ASSERT_EQ(found("alpha"), "old");
-        ASSERT_EQ(SetRegValue(IdxRegistryKey(), IDX_REG_INDEX_LOCATION, index_.search_dir()), 1);
+        ASSERT_EQ(SetRegValue(IdxRegistryKey(), IDX_REG_INDEX_LOCATION, built_), 1);
         parameters_ = testsupport::read_file(index_.search_dir() + "/dataset");
     }
 
+    // Moves the files of the index just built over the searchable one's, the
+    // parameter file last: the searchable directory then holds the new index
+    // under the same names.
+    void MoveBuiltIndexInPlace() {
+        for (const auto& entry : std::filesystem::directory_iterator(built_))
+            if (entry.path().filename() != "dataset")
+                std::filesystem::rename(entry.path(), std::filesystem::path(index_.search_dir()) / entry.path().filename());
+        std::filesystem::rename(built_ + "/dataset", index_.search_dir() + "/dataset");
+    }
+
     querytest::test_index index_;
+    const std::string built_ = index_.home().path("next");
     std::string parameters_;
 };
 
@@ -58,6 +68,7 @@ TEST_F(SearchReuseTest, RebuildByAnotherProcessIsSeen) {
     int code = -1;
     ASSERT_TRUE(build->wait(plat::INFINITE, &code));
     ASSERT_EQ(code, 0);
+    MoveBuiltIndexInPlace();
     ASSERT_EQ(testsupport::read_file(index_.search_dir() + "/dataset"), parameters_);
 
     EXPECT_EQ(IdxIndexExists(), 1);
@@ -67,11 +78,11 @@ TEST_F(SearchReuseTest, RebuildByAnotherProcessIsSeen) {
 }
 
 TEST_F(SearchReuseTest, RebuildInThisProcessIsSeen) {
-    // The build writes files of the directory the kept index reads.
     void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
     ASSERT_NE(handle, nullptr);
     ASSERT_TRUE(querytest::add_document(handle, {"new", "alpha gamma"}));
     ASSERT_EQ(IdxClose(handle), 1);
+    MoveBuiltIndexInPlace();
     EXPECT_EQ(found("gamma"), "new");
     EXPECT_EQ(found("beta"), kNoData);
 }
