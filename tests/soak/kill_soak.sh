@@ -3,7 +3,7 @@
 # over. Each round kills one of:
 #   - the indexer (ksd_tamber -safull) at a random moment of its run;
 #   - the conversion worker (ksd_tconv) at a random moment: the run must go on
-#     and succeed, the object being converted lost;
+#     and succeed, only the object being converted lost;
 #   - the indexer at a crash point: right after a new index's parameter file
 #     is in place ("dataset-created"), halfway through deleting an index
 #     ("dataset-destroying"), right after the swap ("index-swapped").
@@ -52,7 +52,7 @@ fail() {
 marked() {
     local out
     out=$("$app/ksd_query" soakmark 2>&1) || fail "ksd_query soakmark failed: $out"
-    sed -n 's/^Results [0-9]*-[0-9]* of \([0-9]*\)\.$/\1/p' <<<"$out"
+    sed -n 's/^Results [0-9]*-[0-9]* of \([0-9]*\)\..*/\1/p' <<<"$out"
 }
 
 full_run() {
@@ -68,7 +68,7 @@ full_run() {
 worker_pid() {
     local pid
     for pid in $(pgrep -x ksd_tconv || true); do
-        if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "ORVANE_HOME=$ORVANE_HOME"; then
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "ORVANE_HOME=$ORVANE_HOME"; then
             echo "$pid"
             return
         fi
@@ -115,14 +115,19 @@ for ((round = 1; round <= kills; ++round)); do
             ;;
         *)
             code=0
-            ORVANE_CRASH_AT=$kind "$app/ksd_tamber" -safull >/dev/null 2>&1 || code=$?
+            ORVANE_CRASH_AT=$kind "$app/ksd_tamber" -safull >/dev/null 2>&1 &
+            { wait $! || code=$?; } 2>/dev/null
             [ "$code" -eq 137 ] || [ "$code" -eq 0 ] || fail "ended with exit code $code instead of the kill"
             ;;
     esac
     count[$kind]=$((${count[$kind]:-0} + 1))
-    # The last searchable index still answers, whole.
+    # The last searchable index still answers, whole: after a killed worker
+    # it is the one that run built, without the object being converted.
     total=$(marked)
-    [ "$total" = "$documents" ] || fail "after the kill soakmark is in ${total:-no} documents, not $documents"
+    least=$documents
+    [ "$kind" = worker ] && least=$((documents - 1))
+    [ "${total:-0}" -ge "$least" ] && [ "$total" -le "$documents" ] ||
+        fail "after the kill soakmark is in ${total:-no} documents, not $documents"
     full_run
     if ((round % 50 == 0)); then echo "kill_soak: $round rounds, $(($(date +%s) - start)) s"; fi
 done
