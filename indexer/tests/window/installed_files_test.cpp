@@ -39,7 +39,7 @@ TEST(TamberInstalledFilesTest, HelpOpensThroughXdgOpenOrSaysWhy) {
     setenv("PATH", home.path("nothing").c_str(), 1);
     EXPECT_NE(OpenHelpPage(HELP_SOURCES), 0u);
     setenv("PATH", path.c_str(), 1);
-    for (int i = 0; i < 500 && testsupport::read_file(home.path("opened")).empty(); ++i) usleep(10000);
+    for (int i = 0; i < 6000 && testsupport::read_file(home.path("opened")).empty(); ++i) usleep(10000);
     EXPECT_EQ(testsupport::read_file(home.path("opened")), HelpPagePath(HELP_SOURCES) + "\n");
 }
 

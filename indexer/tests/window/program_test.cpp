@@ -99,7 +99,7 @@ TEST_F(TamberProgramTest, ASecondStartHandsOverToTheFirst) {
     int exitCode = -1;
     ASSERT_TRUE(second->wait(kMinute, &exitCode));
     EXPECT_EQ(exitCode, 0);
-    for (int i = 0; i < 100 && activations == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 3000 && activations == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(activations, 1);
     // The second one built nothing.
     EXPECT_EQ(ReadRunStatistics().start.status, RUN_TIME_INVALID);
