@@ -30,6 +30,23 @@ protected:
         build_index(dirs.build, "new");
         enginetest::set_locations(dirs.build, dirs.search);
     }
+
+    // A new index of one document ("delta") where IndexLocation says.
+    static void BuildNext() {
+        void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+        ASSERT_EQ(h, IdxGetState());
+        ASSERT_EQ(enginetest::add_document(h, "next", {"delta"}), 1);
+        ASSERT_EQ(IdxClose(h), 1);
+    }
+
+    // The searchable index is one of the fixture's, untouched by BuildNext.
+    static void ExpectSearchableUntouched() {
+        void* h = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
+        ASSERT_EQ(h, IdxGetState());
+        EXPECT_EQ(enginetest::postings(IdxGetState()->index.get(), "alpha").size(), 1u);
+        EXPECT_TRUE(enginetest::postings(IdxGetState()->index.get(), "delta").empty());
+        EXPECT_EQ(IdxClose(h), 1);
+    }
 };
 
 TEST_F(UpdateTest, SwapWaitsForTheMutexHeldByAnotherProcess) {
@@ -100,33 +117,17 @@ TEST_F(UpdateTest, KilledInsideTheSwapLeavesTwoDirectoriesAndTheNextBuildApart) 
     ASSERT_EQ(code, 128 + 9);
     EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search);
     EXPECT_EQ(enginetest::location(IDX_REG_SEARCH_LOCATION), dirs.build);
-
-    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    ASSERT_EQ(h, IdxGetState());
-    ASSERT_EQ(enginetest::add_document(h, "next", {"delta"}), 1);
-    ASSERT_EQ(IdxClose(h), 1);
-    h = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
-    ASSERT_EQ(h, IdxGetState());
-    EXPECT_EQ(enginetest::postings(IdxGetState()->index.get(), "alpha").size(), 1u);
-    EXPECT_TRUE(enginetest::postings(IdxGetState()->index.get(), "delta").empty());
-    EXPECT_EQ(IdxClose(h), 1);
+    BuildNext();
+    ExpectSearchableUntouched();
 }
 
 // Both settings naming the searchable directory (by hand, or left so by an
 // older swap cut short): the build goes beside it and the settings say so.
 TEST_F(UpdateTest, ABuildNeverGoesIntoTheSearchableDirectory) {
     enginetest::set_locations(dirs.search, dirs.search);
-    void* h = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    ASSERT_EQ(h, IdxGetState());
+    BuildNext();
     EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search + ".build");
-    ASSERT_EQ(enginetest::add_document(h, "next", {"delta"}), 1);
-    ASSERT_EQ(IdxClose(h), 1);
-
-    h = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
-    ASSERT_EQ(h, IdxGetState());
-    EXPECT_EQ(enginetest::postings(IdxGetState()->index.get(), "alpha").size(), 1u);
-    EXPECT_TRUE(enginetest::postings(IdxGetState()->index.get(), "delta").empty());
-    EXPECT_EQ(IdxClose(h), 1);
+    ExpectSearchableUntouched();
     ASSERT_EQ(IdxUpdate(), 1);
     EXPECT_EQ(enginetest::location(IDX_REG_SEARCH_LOCATION), dirs.search + ".build");
     EXPECT_EQ(enginetest::location(IDX_REG_INDEX_LOCATION), dirs.search);
