@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     } kinds[] = {
         {"rare word", w(50000), w(50000)},
         {"common word", w(3), w(3)},
+        {"ranking word", "", w(3)},
         {"two-word AND", w(400) + " and " + w(900), w(400) + " " + w(900)},
         {"phrase", w(50) + " " + w(100), "\"" + w(50) + " " + w(100) + "\""},
         {"common phrase", w(10) + " " + w(20), "\"" + w(10) + " " + w(20) + "\""},
