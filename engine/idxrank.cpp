@@ -284,6 +284,10 @@ std::int32_t idxrank_log_scale(std::uint32_t x) {
     return 16 * e + static_cast<std::int32_t>(mantissa);
 }
 
+std::int32_t idxrank_weight(std::uint32_t maxloc, std::uint32_t frequency) {
+    return std::max(1, idxrank_log_scale(maxloc) - idxrank_log_scale(frequency));
+}
+
 idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* ends, std::vector<idxrank_term> terms,
                                 std::uint32_t maxloc, idxrank_result* results, int mode) {
     if (terms.empty()) return {};
@@ -728,7 +732,7 @@ std::uint32_t CIdxRank::Search(wx7_index* index, const char* query, const char* 
     for (term_entry& t : terms) {
         (t.used ? m_usedTerms : m_unusedTerms).emplace_back(t.text, t.frequency, t.exact);
         if (t.used)
-            scored.push_back({t.text, t.reader.get(), idxrank_log_scale(maxloc) - idxrank_log_scale(t.frequency)});
+            scored.push_back({t.text, t.reader.get(), idxrank_weight(maxloc, t.frequency)});
     }
 
     if (!scored.empty()) {

@@ -61,6 +61,12 @@ private:
 // bits below the top bit. L(1) = 0, L(2) = 16, L(3) = 24, L(1024) = 160.
 std::int32_t idxrank_log_scale(std::uint32_t x);
 
+// The weight of a used ranking term: L(maxloc) - L(frequency), at least 1.
+// A term nearly as frequent as the index is large lands on the same step of
+// the scale as maxloc; weighed 0, its hits would score nothing and the
+// documents found only by it would be passed over.
+std::int32_t idxrank_weight(std::uint32_t maxloc, std::uint32_t frequency);
+
 // One term of the scoring pass.
 struct idxrank_term {
     std::string text;

@@ -89,9 +89,7 @@ protected:
     }
 
     // The weight of a ranking word: L(maxloc) - L(count).
-    std::int32_t weight(std::uint32_t count) {
-        return idxrank_log_scale(index_.index()->maxloc) - idxrank_log_scale(count);
-    }
+    std::int32_t weight(std::uint32_t count) { return idxrank_weight(index_.index()->maxloc, count); }
 
     querytest::test_index index_;
 };
@@ -216,6 +214,29 @@ TEST_F(SearchTest, SingleTermScoresByPosition) {
     EXPECT_EQ(hits[1].score, 4 * w);
     EXPECT_EQ(hits[2].score, w + w / 2);
     EXPECT_EQ(hits[3].score, w);
+}
+
+TEST_F(SearchTest, WordFillingNearlyTheWholeIndexFindsItsDocument) {
+    // A word repeated through one document among a few small ones. From
+    // 65536 repetitions on its count falls on the same step of the log scale
+    // as maxloc here (L(65536) = L(65577), L(70000) = L(70041)), one step
+    // short of it below.
+    for (const int repeats : {65535, 65536, 70000}) {
+        std::vector<test_document> docs{{"log", words("repword", repeats)}};
+        for (int i = 0; i < 10; ++i) docs.push_back({"other" + std::to_string(i), "alpha beta gamma"});
+        index_.build(docs);
+        // Ranked alone, and ranked with the word as the query.
+        for (const char* query : {"", "repword"}) {
+            std::vector<hit> hits;
+            std::uint32_t total = 0;
+            ASSERT_EQ(search(query, "repword", &hits, &total), 0u) << repeats << " [" << query << "]";
+            EXPECT_EQ(total, 1u);
+            ASSERT_EQ(hits.size(), 1u);
+            EXPECT_EQ(hits[0].name, "log");
+            EXPECT_EQ(hits[0].score, 5 * weight(repeats)) << repeats << " [" << query << "]";
+            EXPECT_GT(hits[0].score, 0) << repeats << " [" << query << "]";
+        }
+    }
 }
 
 TEST_F(SearchTest, ProximityBonus) {
