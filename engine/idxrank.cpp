@@ -230,20 +230,27 @@ private:
         heap_.clear();
     }
 
-    // One term and no query: the same scoring, which also stops once no
-    // document can beat the results held.
+    // The document [*s, *e] that the term stands in; false when none is left.
+    static bool term_document(const idxrank_term& t, wx7_isr* ends, std::uint32_t* s, std::uint32_t* e) {
+        if (t.reader->at_end()) return false;
+        ends->skip_to(t.reader->loc, ISR_NOLIMIT);
+        if (ends->at_end()) return false;
+        *e = ends->loc;
+        *s = ends->prev_location() + 1;
+        return true;
+    }
+
+    // One term and no query: the same scoring. Once the results are full and
+    // the lowest kept score is the most one term scores, no later document
+    // can enter them (an equal score does not replace): the rest of the
+    // term's documents are counted without scoring, so the total stays exact.
     idxrank_counts run_single(wx7_isr* deleted, wx7_isr* ends) {
         idxrank_term& t = terms_.front();
         const std::int32_t best = 5 * t.weight;
-        while (!t.reader->at_end()) {
-            ends->skip_to(t.reader->loc, ISR_NOLIMIT);
-            if (ends->at_end()) break;
-            const std::uint32_t e = ends->loc;
-            const std::uint32_t s = ends->prev_location() + 1;
+        for (std::uint32_t s, e; term_document(t, ends, &s, &e);) {
             std::uint32_t first_strong = kNone;
-            if (t.reader->loc < s) t.reader->skip_to(s, ISR_NOLIMIT);
-            const std::int32_t score = t.reader->loc <= e ? hit(t, s, e, &first_strong) : 0;
-            if (score == 0 || is_deleted(deleted, s, e)) continue;
+            const std::int32_t score = hit(t, s, e, &first_strong);
+            if (is_deleted(deleted, s, e)) continue;
             ++matched_;
             if (!full()) {
                 add({score, e});
@@ -254,8 +261,10 @@ private:
             }
             if (full() && lowest() >= best) {
                 IDX_LOG("idxrank", "OnePass: giving up search 1\r\n");
-                give_up(e);
-                break;
+                while (term_document(t, ends, &s, &e)) {
+                    t.reader->skip_to(e + 1, ISR_NOLIMIT);
+                    if (!is_deleted(deleted, s, e)) ++matched_;
+                }
             }
         }
         counts_.total_matches = matched_;

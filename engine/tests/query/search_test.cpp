@@ -239,6 +239,35 @@ TEST_F(SearchTest, WordFillingNearlyTheWholeIndexFindsItsDocument) {
     }
 }
 
+TEST_F(SearchTest, RankingWordAloneCountsEveryDocument) {
+    // "common" in 450 documents, 1 to 5 times each, first in two of every
+    // three and after 40 other words in the third, flushed 150 documents at
+    // a time, with documents without it among them and after them. The
+    // results hold 200 documents of the highest score a single word can
+    // reach by the 300th: the 150 after it are counted, not estimated from
+    // the share of the index passed.
+    std::vector<std::vector<test_document>> batches(4);
+    for (int n = 0; n < 450; ++n) {
+        std::vector<test_document>& batch = batches[static_cast<std::size_t>(n / 150)];
+        const std::string lead = n % 3 == 2 ? words("x", 40) : "";
+        batch.push_back({"d" + std::to_string(n), lead + words("common", 1 + n % 5) + "y z"});
+        if (n % 4 == 0) batch.push_back({"other" + std::to_string(n), "x y z"});
+    }
+    for (int n = 0; n < 300; ++n) batches[3].push_back({"after" + std::to_string(n), words("x", 30)});
+    index_.build_batches(batches);
+    ASSERT_GE(index_.index()->tiers_in_use, 4);
+
+    std::vector<hit> hits;
+    std::uint32_t total = 0;
+    ASSERT_EQ(search("", "common", &hits, &total), 0u);
+    EXPECT_EQ(total, 450u);
+    ASSERT_EQ(hits.size(), 200u);
+    for (const hit& h : hits) EXPECT_EQ(h.score, 5 * weight(1350)) << h.name;
+    // The query's count agrees.
+    EXPECT_EQ(search("common", "", nullptr, &total), 0u);
+    EXPECT_EQ(total, 450u);
+}
+
 TEST_F(SearchTest, ProximityBonus) {
     index_.build({
         {"near", words("x", 40) + "alpha x beta " + words("x", 10)},

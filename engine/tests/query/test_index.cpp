@@ -23,11 +23,19 @@ test_index::~test_index() {
 }
 
 void test_index::build(const std::vector<test_document>& documents, bool make_searchable) {
+    build_batches({documents}, make_searchable);
+}
+
+void test_index::build_batches(const std::vector<std::vector<test_document>>& batches, bool make_searchable) {
     if (index_) wx7_index_close(std::move(index_));
-    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    ASSERT_NE(handle, nullptr);
-    for (const test_document& d : documents) ASSERT_TRUE(add_document(handle, d)) << d.name;
-    ASSERT_EQ(IdxClose(handle), 1);
+    std::uint32_t creation = IDX_CREATE_ALWAYS;
+    for (const std::vector<test_document>& batch : batches) {
+        void* handle = IdxOpen(IDX_TYPE_INDEX, creation);
+        ASSERT_NE(handle, nullptr);
+        for (const test_document& d : batch) ASSERT_TRUE(add_document(handle, d)) << d.name;
+        ASSERT_EQ(IdxClose(handle), 1);
+        creation = IDX_OPEN_EXISTING;
+    }
     if (!make_searchable) return;
     ASSERT_EQ(IdxUpdate(), 1);
     std::swap(build_, search_);

@@ -26,6 +26,11 @@ public:
     // told otherwise, makes it the searchable one.
     void build(const std::vector<test_document>& documents, bool make_searchable = true);
 
+    // The same with the documents in batches: the build index is closed
+    // after each batch, which flushes it into a tier of its own (unless a
+    // merge of tiers is due), and opened again for the next.
+    void build_batches(const std::vector<std::vector<test_document>>& batches, bool make_searchable = true);
+
     // The searchable index, opened directly (for the readers).
     wx7_index* index();
 
