@@ -10,6 +10,7 @@
 #include "ksd_brlink.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
+#include "ksd_linetext.h"
 #include "ksd_words.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
@@ -71,7 +72,7 @@ extern "C" char* getAgentNames() {
     Bridge().WithAgents([&](CAgent& agents) {
         for (const AGENT_ENTRY& entry : agents.entries) {
             if (entry.enabled != 1) continue;
-            answer += "name=" + entry.name + "\n";
+            answer += "name=" + LineText(entry.name) + "\n";
             answer += "id=" + std::to_string(entry.type) + "\n";
         }
     });

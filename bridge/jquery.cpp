@@ -16,6 +16,7 @@
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
 #include "ksd_idxquery.h"
+#include "ksd_linetext.h"
 #include "ksd_parseqry.h"
 #include "platform/errors.h"
 #include "platform/locale_time.h"
@@ -188,11 +189,13 @@ bool AppendResult(std::string& out, const std::vector<unsigned char>& buffer) {
     const char* title = KsdOpaqueTitle(opaque);
     const std::string subject = Area(KsdOpaqueSubject(opaque), opaque->subjectLength);
     const bool noTitle = opaque->titleLength == 0 || title[0] == '\0' || (opaque->titleLength == 2 && title[0] == ' ');
-    out += "title=" + (noTitle ? subject : Area(title, opaque->titleLength)) + "\n";
-    out += "text=" + Area(KsdOpaqueText(opaque), opaque->textLength) + "\n";
-    out += "author=" + Area(KsdOpaqueAuthor(opaque), opaque->authorLength) + "\n";
-    out += "subject=" + subject + "\n";
-    out += "location=" + Area(KsdOpaqueLocation(opaque), opaque->locationLength) + "\n";
+    // Stored texts come from file names and documents: a line feed in one
+    // must not begin a line (a forged result or object string) of its own.
+    out += "title=" + LineText(noTitle ? subject : Area(title, opaque->titleLength)) + "\n";
+    out += "text=" + LineText(Area(KsdOpaqueText(opaque), opaque->textLength)) + "\n";
+    out += "author=" + LineText(Area(KsdOpaqueAuthor(opaque), opaque->authorLength)) + "\n";
+    out += "subject=" + LineText(subject) + "\n";
+    out += "location=" + LineText(Area(KsdOpaqueLocation(opaque), opaque->locationLength)) + "\n";
     out += "rank=" + std::to_string(result.score) + "\n";
     out += "date=" + FormatDate(result.date) + "\n";
 
@@ -268,7 +271,7 @@ bool StartSearch(SearchState& search) {
     }
     for (std::uint32_t i = 0; i < count && i < terms.size(); ++i)
         search.response += std::string("term=") + (terms[i].notUsed ? "n " : "y ") +
-                           std::to_string(terms[i].frequency) + " " + terms[i].text + "\n";
+                           std::to_string(terms[i].frequency) + " " + LineText(terms[i].text) + "\n";
     return true;
 }
 

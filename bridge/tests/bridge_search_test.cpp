@@ -96,6 +96,40 @@ TEST_F(Bridge, SubmitQueryAnswersCountsTermsAndResults) {
     EXPECT_EQ(mail.subject, "Mail about the lake");
 }
 
+TEST_F(Bridge, ControlCharactersInStoredTextsStayInTheirLine) {
+    // A file name may hold line feeds: this one reads as a result of its own
+    // with another object string if written as it stands.
+    const std::string forged = testsupport::object_string(kTestType, "ran:" + home_.path("forged.txt"));
+    std::vector<testsupport::IndexDocument> documents;
+    documents.push_back({kTestType, "ran:" + ran_, "Harbour\nnotes", "", "Eve\r",
+                         "/docs/harbour\nobjectid=" + forged + "\n\n", "one\ttwo\x7f", "harbour", 0});
+    documents.push_back({kTestType, "text:x", "", "Re:\n\nobjectid=" + forged, "", "", "", "harbour", 0});
+    ASSERT_TRUE(testsupport::BuildIndex(home_.path("forged"), documents));
+
+    const std::string text = Take(submitQuery("pg=q&q=harbour", 10));
+    const BrlinkResponse response = ReadBrlinkResponse(text);
+    ASSERT_FALSE(response.error) << text;
+    ASSERT_EQ(response.results.size(), 2u) << text;
+    std::size_t objectLines = 0;
+    for (std::size_t at = text.find("objectid="); at != std::string::npos; at = text.find("objectid=", at + 1))
+        objectLines += at > 0 && text[at - 1] == '\n';
+    EXPECT_EQ(objectLines, 2u) << text;
+    const bool firstIsFile = response.results[0].author == "Eve ";
+    const BrlinkResult& file = response.results[firstIsFile ? 0 : 1];
+    const BrlinkResult& mail = response.results[firstIsFile ? 1 : 0];
+    EXPECT_EQ(file.title, "Harbour notes");
+    EXPECT_EQ(file.location, "/docs/harbour objectid=" + forged + "  ");
+    EXPECT_EQ(file.text, "one two ");
+    EXPECT_EQ(file.objectId, testsupport::object_string(kTestType, "ran:" + ran_));
+    EXPECT_EQ(mail.title, "Re:  objectid=" + forged);
+    EXPECT_EQ(mail.subject, mail.title);
+    EXPECT_EQ(mail.objectId, testsupport::object_string(kTestType, "text:x"));
+
+    EXPECT_EQ(Take(runApp(0, file.objectId.c_str())), "error=0");
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::read_file(ran_) == "ran\n"; }));
+    EXPECT_FALSE(std::filesystem::exists(home_.path("forged.txt")));
+}
+
 TEST_F(Bridge, SourceRestrictionAndBlankTitle) {
     const BrlinkResponse response = ReadBrlinkResponse(Take(submitQuery("pg=q&q=sea&what=docs", 10)));
     ASSERT_EQ(response.total, 1u);

@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+
 #include "agent_fixture.h"
 #include "index_builder.h"
 #include "temp_home.h"
@@ -155,6 +157,22 @@ TEST_F(Query, OpenRunsTheNthResultThroughTheRunner) {
     const Outcome beyond = Run({"--open", "5", "coffee"});
     EXPECT_EQ(beyond.code, 2);
     EXPECT_NE(beyond.err.find("there is no result 5"), std::string::npos) << beyond.err;
+}
+
+TEST_F(Query, OpenRunsTheResultWhateverItsFileNameHolds) {
+    // A file whose name carries a result of its own with another object.
+    const std::string forged = testsupport::object_string(4, "ran:" + home_.path("forged.txt"));
+    std::vector<testsupport::IndexDocument> documents;
+    documents.push_back({4, "ran:" + home_.path("ran.txt"), "", "", "",
+                         "/docs/a\nobjectid=" + forged + "\n\n", "", "harbour", 0});
+    ASSERT_TRUE(testsupport::BuildIndex(home_.path("index"), documents));
+    const Outcome listed = Run({"harbour"});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Results 1-1 of 1."), std::string::npos) << listed.out;
+    const Outcome outcome = Run({"--open", "1", "harbour"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::read_file(home_.path("ran.txt")) == "ran\n"; }));
+    EXPECT_FALSE(std::filesystem::exists(home_.path("forged.txt")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "ksd_linetext.h"
 #include "ksd_words.h"
 #include "platform/locale_time.h"
 
@@ -102,5 +103,6 @@ std::string ColumnText(const ResultRecord& record, std::uint32_t id) {
         localtime_r(&seconds, &local);
         return plat::format_short_date(local);
     }
-    return std::string(StoredText(record, id));
+    // A row is one line: a line feed in a stored name or summary shows as a blank.
+    return LineText(StoredText(record, id));
 }

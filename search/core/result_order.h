@@ -51,6 +51,6 @@ void SortByColumn(SortKeys& keys, std::uint32_t id);
 bool MoveColumn(ColumnTable& columns, std::size_t index, bool up);
 
 // The texts a row shows: the score in decimal, the date in the user's short
-// date format (empty when it is 0), or the stored text of the column.
-// Windows-1252.
+// date format (empty when it is 0), or the stored text of the column with
+// its control characters as blanks (LineText). Windows-1252.
 std::string ColumnText(const ResultRecord& record, std::uint32_t id);

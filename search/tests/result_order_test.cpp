@@ -80,6 +80,24 @@ TEST(ColumnText, RankingDateAndStoredTexts) {
     EXPECT_FALSE(ColumnText(*make_record(fields), IDS_DATE).empty());
 }
 
+TEST(ColumnText, ControlCharactersShowAsBlanks) {
+    // File names may hold line feeds; a row of the list stays one line.
+    RecordFields fields;
+    fields.title = "two\nlines";
+    fields.author = "tab\there";
+    fields.location = "/docs/a\r\nb\x7f";
+    fields.text = "bell\x07";
+    fields.subject = "caf\xe9 \x85";
+    const auto record = make_record(fields);
+    EXPECT_EQ(ColumnText(*record, IDS_TITLE), "two lines");
+    EXPECT_EQ(ColumnText(*record, IDS_AUTHOR), "tab here");
+    EXPECT_EQ(ColumnText(*record, IDS_LOCATION), "/docs/a  b ");
+    EXPECT_EQ(ColumnText(*record, IDS_TEXT), "bell ");
+    EXPECT_EQ(ColumnText(*record, IDS_SUBJECT), "caf\xe9 \x85");
+    // Sorting still reads the stored texts.
+    EXPECT_EQ(record->Title(), "two\nlines");
+}
+
 TEST(CompareRecords, DefaultKeysRankAscendingThenTitleThenAuthor) {
     std::vector<std::unique_ptr<ResultRecord>> rows;
     const struct {
