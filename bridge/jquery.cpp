@@ -132,6 +132,7 @@ std::uint32_t StartCode(std::uint32_t code) {
         case plat::ERROR_NOT_ENOUGH_MEMORY: return BRLINK_E_MEMORY;
         case plat::ERROR_OPEN_FAILED: return BRLINK_E_NOINDEX;
         case plat::ERROR_NO_DATA: return BRLINK_E_NOMATCH;
+        case plat::ERROR_INTERNAL_DB_CORRUPTION: return BRLINK_E_CHANGED;
         case IDX_E_BADARG:
         case IDX_E_QUERY:
         case IDX_E_TERMLEN:
@@ -156,6 +157,8 @@ std::uint32_t EndCode(std::uint32_t code) {
         case plat::ERROR_INVALID_HANDLE:
         case IDX_E_BADARG: return IDX_E_BADARG;
         case IDX_E_CLOSE: return code;
+        case plat::ERROR_INTERNAL_DB_CORRUPTION: return BRLINK_E_CHANGED;
+        case plat::ERROR_NOT_ENOUGH_MEMORY: return BRLINK_E_MEMORY;
         default: return BRLINK_E_TRANSLATION;
     }
 }
@@ -210,28 +213,29 @@ bool AppendResult(std::string& out, const std::vector<unsigned char>& buffer) {
 }
 
 // Fetches and writes results from search.next on, up to `count` attempts,
-// never past search.last. False when a failure ended the list with an
-// "error=" line.
-bool AppendResults(SearchState& search, int count) {
+// never past search.last. 0, or the code of the "error=" line with which a
+// failure ended the list.
+std::uint32_t AppendResults(SearchState& search, int count) {
     std::vector<unsigned char> buffer(kFirstRecordSize);
     for (int done = 0; done < count && search.next <= search.last; ++done) {
         const int index = search.next++;
         std::uint32_t needed = 0;
         auto* record = reinterpret_cast<KSDSEARCHRESULT*>(buffer.data());
-        std::uint32_t code = IdxGetAtSearchResult(index, search.handle, record, buffer.size(), &needed);
+        std::uint32_t code =
+            IdxCodeOf([&] { return IdxGetAtSearchResult(index, search.handle, record, buffer.size(), &needed); });
         if (code == plat::ERROR_INSUFFICIENT_BUFFER) {
             buffer.resize(needed);
             record = reinterpret_cast<KSDSEARCHRESULT*>(buffer.data());
-            code = IdxGetSearchResult(search.handle, record, buffer.size(), &needed);
+            code = IdxCodeOf([&] { return IdxGetSearchResult(search.handle, record, buffer.size(), &needed); });
         }
-        if (code == plat::ERROR_NO_MORE_ITEMS) return true;
+        if (code == plat::ERROR_NO_MORE_ITEMS) return 0;
         if (code == 0 && !AppendResult(search.response, buffer)) code = plat::ERROR_INTERNAL_DB_CORRUPTION;
         if (code != 0) {
             search.response += ErrorLine(FetchCode(code));
-            return false;
+            return FetchCode(code);
         }
     }
-    return true;
+    return 0;
 }
 
 // Runs the search and writes the counts and the ranking terms. False when
@@ -240,9 +244,10 @@ bool StartSearch(SearchState& search) {
     search.response.reserve(static_cast<std::size_t>(search.request.count) * kFirstRecordSize);
     void* handle = nullptr;
     std::uint32_t total = 0;
-    std::uint32_t code = IdxStartSearch(&handle, search.request.query.c_str(), search.request.ranking.c_str(), &total);
+    std::uint32_t code = IdxCodeOf(
+        [&] { return IdxStartSearch(&handle, search.request.query.c_str(), search.request.ranking.c_str(), &total); });
     if (code == 0 && total == 0) {
-        IdxEndSearch(handle);
+        IdxCodeOf([&] { return IdxEndSearch(handle); });
         code = plat::ERROR_NO_DATA;
     }
     if (code != 0) {
@@ -282,7 +287,7 @@ bool EndsWithError(const std::string& response) {
 
 // Ends the engine's search of `search` and forgets it; the engine's result.
 std::uint32_t EndSearch(SearchState& search) {
-    const std::uint32_t code = search.handle ? IdxEndSearch(search.handle) : 0;
+    const std::uint32_t code = search.handle ? IdxCodeOf([&] { return IdxEndSearch(search.handle); }) : 0;
     search = SearchState{};
     return code;
 }
@@ -342,9 +347,12 @@ extern "C" char* startSearch(const char* request, int count) {
 extern "C" char* getNextResult(int count) {
     std::lock_guard section(Bridge().searchSection);
     if (!g_search.handle || g_search.request.countsOnly || g_search.total == 0) return HandOut("");
-    AppendResults(g_search, count);
+    const std::uint32_t failure = AppendResults(g_search, count);
     std::string response = std::move(g_search.response);
     g_search.response.clear();
+    // A damaged index is read no further: the search ends now rather than
+    // holding the index mutex until the front end's endSearch.
+    if (failure == BRLINK_E_CHANGED) EndOpenSearch();
     return HandOut(response);
 }
 

@@ -130,6 +130,10 @@ int ReportError(std::int32_t code) {
                         "a quoted phrase at most 499 characters)");
         case BRLINK_E_DATE0: return Fail("the --from date is not a date");
         case BRLINK_E_DATE1: return Fail("the --to date is not a date");
+        case BRLINK_E_CHANGED:
+            return Fail("the index cannot be read: a file of it is missing or damaged, or it changed during the "
+                        "search; search again, or build it anew with the indexer (ksd_tamber)");
+        case BRLINK_E_MEMORY: return Fail("there is not enough memory for the search");
         default: {
             char hex[16];
             std::snprintf(hex, sizeof hex, "%08X", static_cast<std::uint32_t>(code));

@@ -87,6 +87,13 @@ std::int32_t day_to_time(std::uint16_t day) {
     return static_cast<std::int32_t>(value);
 }
 
+// Gives back the index mutex of a search that could not start.
+void release_search_lock(IdxState* state) {
+    if (!IdxUnlock(state->search_lock))
+        IDX_LOG("IDXQUERY", "ERROR: IdxStartSearch(): a problem was encountered releasing a lock during search.");
+    state->search_lock = nullptr;
+}
+
 // Ends a search: closes the index, releases the mutex, frees the object.
 std::uint32_t end_search(IdxSearch* search) {
     std::uint32_t result = 0;
@@ -160,10 +167,17 @@ std::uint32_t IdxStartSearch(void** handle, const char* query, const char* ranki
         IDX_LOG("IDXQUERY", "IdxStartSearch(): failed to take out lock.");
         return IDX_E_BADARG;
     }
-    if (!IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH)) {
-        if (!IdxUnlock(state->search_lock))
-            IDX_LOG("IDXQUERY", "ERROR: IdxStartSearch(): a problem was encountered releasing a lock during search.");
-        state->search_lock = nullptr;
+    void* opened = nullptr;
+    try {
+        opened = IdxOpen(IDX_TYPE_SEARCH, IDX_OPEN_SEARCH);
+    } catch (...) {
+        // A damaged parameter file or a missing index file: the mutex is not
+        // held for the life of the process.
+        release_search_lock(state);
+        throw;
+    }
+    if (!opened) {
+        release_search_lock(state);
         return state->last_error == IDX_E_NOINDEX ? IDX_E_NOINDEX : plat::ERROR_OPEN_FAILED;
     }
     IdxSearch* s = search.release();

@@ -14,6 +14,7 @@
 #include "brlink_response.h"
 #include "index_builder.h"
 #include "ksd_brlink.h"
+#include "platform/named_mutex.h"
 #include "platform/window_registry.h"
 #include "temp_home.h"
 
@@ -279,6 +280,49 @@ TEST_F(Bridge, ShowIndexerBringsTheIndexerForward) {
     ASSERT_TRUE(indexer);
     showIndexer();
     EXPECT_TRUE(testsupport::eventually([&] { return received == plat::WM_PLATFORM_ACTIVATE; }));
+}
+
+// Whether another thread could take the index mutex now.
+bool IndexMutexFree() {
+    bool free = false;
+    std::thread([&] {
+        auto mutex = plat::NamedMutex::open("Idx Private Mutex");
+        free = mutex && mutex->lock(0) != plat::NamedMutex::Wait::timeout;
+        if (free) mutex->unlock();
+    }).join();
+    return free;
+}
+
+TEST_F(Bridge, ADamagedIndexIsAnswered) {
+    constexpr const char* kDamaged = "error=-536608230";
+    const std::filesystem::path search = testsupport::SearchableIndexDir();
+    const std::filesystem::path intact = home_.path("intact");
+    std::filesystem::copy(search, intact);
+    for (testsupport::Damage damage : testsupport::kDamages) {
+        SCOPED_TRACE(static_cast<int>(damage));
+        std::filesystem::remove_all(search);
+        std::filesystem::copy(intact, search);
+        testsupport::Spoil(search, damage);
+        EXPECT_EQ(Take(submitQuery("pg=q&q=lake", 10)), kDamaged);
+        EXPECT_TRUE(IndexMutexFree());
+        EXPECT_EQ(Take(startSearch("pg=q&q=lake", 10)), kDamaged);
+        EXPECT_EQ(Take(getNextResult(10)), "");
+        EXPECT_TRUE(IndexMutexFree());
+    }
+    // Records cut short: the counts come, the results end with the error,
+    // and the search is over.
+    std::filesystem::remove_all(search);
+    std::filesystem::copy(intact, search);
+    testsupport::Spoil(search, testsupport::Damage::truncatedRecords);
+    const std::string head = Take(startSearch("pg=q&q=pond", 200));
+    EXPECT_TRUE(head.starts_with("docs=1 30 30\n")) << head;
+    const std::string page = Take(getNextResult(200));
+    EXPECT_TRUE(page.ends_with(kDamaged)) << page;
+    EXPECT_TRUE(IndexMutexFree());
+    EXPECT_EQ(Take(getNextResult(10)), "");
+    endSearch();
+    EXPECT_TRUE(Take(submitQuery("pg=q&q=pond", 10)).ends_with(kDamaged));
+    EXPECT_TRUE(IndexMutexFree());
 }
 
 TEST(BridgeWithoutIndex, SearchReportsTheMissingIndex) {

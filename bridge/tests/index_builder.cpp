@@ -8,6 +8,7 @@
 
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
+#include "temp_home.h"
 
 namespace testsupport {
 
@@ -50,10 +51,25 @@ std::vector<std::uint32_t> Opaque(const IndexDocument& document) {
     return storage;
 }
 
+std::string IdxKey() { return std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY; }
+
+// The files of the directory that are not empty, whose name begins with
+// `prefix` and has no suffix: the postings files ("ind_"), the data records
+// ("dat_").
+std::vector<std::filesystem::path> MainFiles(const std::filesystem::path& dir, const std::string& prefix) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && !entry.path().has_extension() && entry.file_size() > 0)
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
 }  // namespace
 
 bool BuildIndex(const std::string& dir, const std::vector<IndexDocument>& documents) {
-    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+    const std::string key = IdxKey();
     const std::string build = dir + "/build";
     const std::string search = dir + "/search";
     std::filesystem::create_directories(build);
@@ -85,6 +101,26 @@ bool BuildIndex(const std::string& dir, const std::vector<IndexDocument>& docume
     }
     ok = IdxClose(index) && ok;
     return ok && IdxUpdate();
+}
+
+std::filesystem::path SearchableIndexDir() {
+    std::string dir;
+    GetRegValue(IdxKey().c_str(), IDX_REG_SEARCH_LOCATION, dir);
+    return dir;
+}
+
+void Spoil(const std::filesystem::path& dir, Damage damage) {
+    switch (damage) {
+        case Damage::missingIndexFile: std::filesystem::remove(MainFiles(dir, "ind_").front()); break;
+        case Damage::garbageParameterFile:
+            write_file((dir / "dataset").string(), "\x01\x02 not:a:parameter\nfile\n");
+            break;
+        case Damage::truncatedPostings:
+        case Damage::truncatedRecords:
+            for (const std::filesystem::path& file : MainFiles(dir, damage == Damage::truncatedPostings ? "ind_" : "dat_"))
+                std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+            break;
+    }
 }
 
 }  // namespace testsupport

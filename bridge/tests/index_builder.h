@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,16 @@ struct IndexDocument {
 // Points the settings at <dir>/build and <dir>/search, indexes the documents
 // and makes the index the searchable one. False when the engine refused.
 bool BuildIndex(const std::string& dir, const std::vector<IndexDocument>& documents);
+
+// The directory of the searchable index, as the settings name it.
+std::filesystem::path SearchableIndexDir();
+
+// Damages done to an index directory: a postings file removed, the
+// parameter file overwritten with garbage, the postings files or the data
+// records cut to half their size.
+enum class Damage { missingIndexFile, garbageParameterFile, truncatedPostings, truncatedRecords };
+inline constexpr Damage kDamages[] = {Damage::missingIndexFile, Damage::garbageParameterFile,
+                                      Damage::truncatedPostings};
+void Spoil(const std::filesystem::path& dir, Damage damage);
 
 }  // namespace testsupport

@@ -29,12 +29,12 @@ protected:
         testsupport::register_agent("Test", 4, testsupport::test_agent_path());
     }
 
-    void Index() {
+    void Index(const std::string& dir = "index") {
         std::vector<testsupport::IndexDocument> documents;
         documents.push_back({4, "ran:" + home_.path("ran.txt"), "Caf\xe9 notes", "", "", "/docs/caf\xe9.txt", "",
                              "coffee beans roast", 0});
         documents.push_back({4, "text:x", "Tea notes", "", "", "/docs/tea.txt", "", "tea leaves roast", 0});
-        ASSERT_TRUE(testsupport::BuildIndex(home_.path("index"), documents));
+        ASSERT_TRUE(testsupport::BuildIndex(home_.path(dir), documents));
     }
 
     // Runs ksd_query with `args`; standard output and error go to files.
@@ -146,6 +146,19 @@ TEST_F(Query, WithoutAnIndexSaysHowToGetOne) {
     const Outcome outcome = Run({"roast"});
     EXPECT_EQ(outcome.code, 2);
     EXPECT_NE(outcome.err.find("there is no index to search yet"), std::string::npos) << outcome.err;
+}
+
+TEST_F(Query, ADamagedIndexIsAnErrorWithItsMessage) {
+    for (testsupport::Damage damage : testsupport::kDamages) {
+        SCOPED_TRACE(static_cast<int>(damage));
+        Index("index" + std::to_string(static_cast<int>(damage)));
+        testsupport::Spoil(testsupport::SearchableIndexDir(), damage);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"roast"}, {"--open", "1", "roast"}}) {
+            const Outcome outcome = Run(args);
+            EXPECT_EQ(outcome.code, 2) << outcome.out << outcome.err;
+            EXPECT_NE(outcome.err.find("the index cannot be read"), std::string::npos) << outcome.err;
+        }
+    }
 }
 
 TEST_F(Query, OpenRunsTheNthResultThroughTheRunner) {

@@ -10,9 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "ksd_idx.h"
+#include "platform/errors.h"
+#include "platform/exceptions.h"
 
 // Result codes of the search functions besides the system error numbers
 // ERROR_INVALID_HANDLE (6), ERROR_OPEN_FAILED (110), ERROR_INSUFFICIENT_BUFFER
@@ -73,3 +76,21 @@ std::uint32_t IdxSearchEnumHitWords(void* handle, IDXHITWORDSSTRUCT* terms, std:
 
 // Ends the search: closes the index and releases the index mutex.
 std::uint32_t IdxEndSearch(void* handle);
+
+// The search functions raise plat::FileException when an index file is
+// missing or damaged and std::bad_alloc (plat::MemoryException) when memory
+// runs out, as the whole engine does. For callers that take result codes
+// only: the result of `call`, or ERROR_INTERNAL_DB_CORRUPTION (1358, the
+// index is damaged or changed) for a file exception and
+// ERROR_NOT_ENOUGH_MEMORY (8) for a memory one. A start that raised holds
+// neither a search nor the index mutex.
+template <typename Call>
+std::uint32_t IdxCodeOf(Call call) {
+    try {
+        return call();
+    } catch (const plat::FileException&) {
+        return plat::ERROR_INTERNAL_DB_CORRUPTION;
+    } catch (const std::bad_alloc&) {
+        return plat::ERROR_NOT_ENOUGH_MEMORY;
+    }
+}

@@ -5,12 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
-#include <new>
 
 #include "ksd_cmn.h"
 #include "ksd_idxquery.h"
 #include "platform/errors.h"
-#include "platform/exceptions.h"
 
 namespace {
 
@@ -21,19 +19,6 @@ bool OneOf(std::uint32_t code, std::initializer_list<std::uint32_t> codes) {
     for (std::uint32_t c : codes)
         if (c == code) return true;
     return false;
-}
-
-// The engine raises file and memory exceptions; on this thread they become
-// the status that tells the window the index is unusable or memory short.
-template <typename Step>
-std::uint32_t Guarded(Step step) {
-    try {
-        return step();
-    } catch (const plat::FileException&) {
-        return plat::ERROR_INTERNAL_DB_CORRUPTION;
-    } catch (const std::bad_alloc&) {
-        return plat::ERROR_NOT_ENOUGH_MEMORY;
-    }
 }
 
 }  // namespace
@@ -131,7 +116,7 @@ void CSearchThread::StartSearch() {
         if (status_ == GATEWAY_E_TIMEOUT) return ShowError(IDS_CONNECT_TIMEOUT);
         return ShowError(IDS_START_UNEXPECTED, status_);
     }
-    status_ = Guarded([this] { return IdxStartSearch(&engineSearch_, query_.c_str(), ranking_.c_str(), &total_); });
+    status_ = IdxCodeOf([this] { return IdxStartSearch(&engineSearch_, query_.c_str(), ranking_.c_str(), &total_); });
     if (OneOf(status_, {0, plat::ERROR_NOT_ENOUGH_MEMORY, plat::ERROR_OPEN_FAILED, plat::ERROR_NO_DATA, IDX_E_BADARG}))
         return;
     if (status_ == IDX_E_QUERY) return ShowError(IDS_QUERY_SYNTAX);
@@ -145,7 +130,7 @@ void CSearchThread::FetchResult() {
     const bool local = source_ == 0;
     auto fetch = [&](void* record, std::uint32_t size, std::uint32_t* needed) -> std::uint32_t {
         if (local)
-            return Guarded([&] {
+            return IdxCodeOf([&] {
                 return IdxGetSearchResult(engineSearch_, static_cast<KSDSEARCHRESULT*>(record), size, needed);
             });
         return gateways_.entries[gatewayIndex_].vectors->getSearchResults(gatewaySearch_, record, size, needed);
@@ -178,7 +163,7 @@ void CSearchThread::FetchResult() {
 void CSearchThread::StopSearch() {
     buffer_.reset();
     if (engineSearch_) {
-        const std::uint32_t rc = Guarded([this] { return IdxEndSearch(engineSearch_); });
+        const std::uint32_t rc = IdxCodeOf([this] { return IdxEndSearch(engineSearch_); });
         engineSearch_ = nullptr;
         if (!OneOf(rc, {0, plat::ERROR_INVALID_HANDLE, IDX_E_BADARG, IDX_E_CLOSE})) ShowError(IDS_END_UNEXPECTED, rc);
     }
