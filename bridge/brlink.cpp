@@ -115,7 +115,10 @@ extern "C" void brlinkDebugLogDlg() {
             if (entry.enabled != 1) continue;
             names.push_back(entry.name);
             types.push_back(entry.type);
-            agents.push_back({nullptr, entry.vectors->getDebug() ? 1 : 0});
+            // An agent may leave its debug entries empty: it is listed, off,
+            // as in the indexer's dialog.
+            const GetDebugFn getDebug = entry.vectors ? entry.vectors->getDebug : nullptr;
+            agents.push_back({nullptr, getDebug && getDebug() ? 1 : 0});
         }
     });
     for (std::size_t i = 0; i < agents.size(); ++i) agents[i].name = names[i].c_str();
@@ -128,7 +131,8 @@ extern "C" void brlinkDebugLogDlg() {
     bridge.WithAgents([&](CAgent& list) {
         for (std::size_t i = 0; i < agents.size(); ++i) {
             std::uint32_t index = 0;
-            if (list.GetIndexEnabled(types[i], &index)) list.entries[index].vectors->setDebug(agents[i].checked);
+            if (!list.GetIndexEnabled(types[i], &index) || !list.entries[index].vectors) continue;
+            if (const SetDebugFn setDebug = list.entries[index].vectors->setDebug) setDebug(agents[i].checked);
         }
     });
 }

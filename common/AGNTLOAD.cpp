@@ -252,6 +252,10 @@ int CAgent::LoadAgent(std::uint32_t index) {
     return 1;
 }
 
+void CAgent::ReportMissingEntry(std::uint32_t index) const {
+    report(17, entries[index].keyPath, error_text(plat::ERROR_PROC_NOT_FOUND));
+}
+
 void CAgent::UnloadAgent(std::uint32_t index) {
     AGENT_ENTRY& entry = entries[index];
     if (entry.vectors && entry.vectors->deinitAgent && entry.vectors->deinitAgent() != 0)

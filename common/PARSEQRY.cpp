@@ -100,7 +100,8 @@ CParseQuery::CParseQuery(CAgent* agents) : CParseQuery() { Create(agents); }
 int CParseQuery::Create(CAgent* agents) {
     if (!agents) return 0;
     for (const AGENT_ENTRY& entry : agents->entries) {
-        if (entry.enabled != 1 || !entry.vectors) continue;
+        // An agent may leave the entry empty: it names no fields then.
+        if (entry.enabled != 1 || !entry.vectors || !entry.vectors->getAttributeNames) continue;
         std::vector<unsigned char> buffer(5);
         std::uint32_t needed = 0;
         std::uint32_t count = 0;

@@ -14,9 +14,19 @@ RIO_OBJECT* live_record(void* io) {
     return record && record->tag == RIO_OBJECT_TAG ? record : nullptr;
 }
 
+// An entry of a live record's agent, or null: an agent may leave entries of
+// its table empty, and an empty one answers like a bad handle.
+template <typename Function>
+Function entry_of(const RIO_OBJECT* record, Function READ_VECTORS::*entry) {
+    return record ? record->vectors->*entry : nullptr;
+}
+
 }  // namespace
 
 std::intptr_t rIoConnect(const OBJECT_HANDLE* object, const READ_VECTORS* vectors) {
+    // An object the agent cannot open, or could not close again, is not
+    // connected.
+    if (!vectors->openObject || !vectors->closeObject) return AGENT_INVALID_HANDLE;
     auto* record = new (std::nothrow) RIO_OBJECT{};
     if (!record) return AGENT_INVALID_HANDLE;
     record->header.close = rIoCloseObject;
@@ -39,29 +49,33 @@ std::intptr_t rIoConnect(const OBJECT_HANDLE* object, const READ_VECTORS* vector
 
 std::int32_t rIoReadObject(void* io, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
     RIO_OBJECT* record = live_record(io);
-    return record ? record->vectors->readObject(record->object, buffer, size, count) : AGENT_BAD_HANDLE;
+    const auto read = entry_of(record, &READ_VECTORS::readObject);
+    return read ? read(record->object, buffer, size, count) : AGENT_BAD_HANDLE;
 }
 
 std::int32_t rIoReadObjectAttributes(void* io, std::int32_t* date, unsigned char* buffer, std::uint32_t size,
                                      std::uint32_t* needed, std::uint32_t* count) {
     RIO_OBJECT* record = live_record(io);
-    return record ? record->vectors->readObjectAttributes(record->object, date, buffer, size, needed, count)
-                  : AGENT_BAD_HANDLE;
+    const auto read = entry_of(record, &READ_VECTORS::readObjectAttributes);
+    return read ? read(record->object, date, buffer, size, needed, count) : AGENT_BAD_HANDLE;
 }
 
 std::int32_t rIoSeekObject(void* io, std::uint16_t origin, std::int32_t offset) {
     RIO_OBJECT* record = live_record(io);
-    return record ? record->vectors->seekObject(record->object, origin, offset) : AGENT_BAD_HANDLE;
+    const auto seek = entry_of(record, &READ_VECTORS::seekObject);
+    return seek ? seek(record->object, origin, offset) : AGENT_BAD_HANDLE;
 }
 
 std::int32_t rIoTellObject(void* io, std::uint32_t* position) {
     RIO_OBJECT* record = live_record(io);
-    return record ? record->vectors->tellObject(record->object, position) : AGENT_BAD_HANDLE;
+    const auto tell = entry_of(record, &READ_VECTORS::tellObject);
+    return tell ? tell(record->object, position) : AGENT_BAD_HANDLE;
 }
 
 std::int32_t rIoGetInfoObject(void* io, std::uint32_t id, void* info) {
     RIO_OBJECT* record = live_record(io);
-    return record ? record->vectors->getInfoObject(record->object, id, info) : AGENT_BAD_HANDLE;
+    const auto info_of = entry_of(record, &READ_VECTORS::getInfoObject);
+    return info_of ? info_of(record->object, id, info) : AGENT_BAD_HANDLE;
 }
 
 std::int32_t rIoCloseObject(void* io) {

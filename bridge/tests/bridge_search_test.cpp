@@ -252,17 +252,22 @@ TEST_F(Bridge, QuickViewShowsFilesAndCopiesOfOtherObjects) {
 }
 
 TEST_F(Bridge, QuickViewFailuresAreShownInMessageBoxes) {
+    // An agent without read entries, as a third-party one may be.
+    testsupport::register_agent("Bare", 5, testsupport::bare_agent_path());
     EXPECT_EQ(Take(runApp(1, "zz")), kBadArgument);
     EXPECT_EQ(Take(runApp(1, testsupport::object_string(77, "text:x").c_str())), "error=0");
     EXPECT_EQ(Take(runApp(1, testsupport::object_string(kTestType, "gone:x").c_str())), "error=0");
+    EXPECT_EQ(Take(runApp(1, testsupport::object_string(5, "text:x").c_str())), "error=0");
     brlinkDeInit();  // waits for the quick-view workers
     brlinkInit();
     const std::string boxes = Boxes();
     EXPECT_NE(boxes.find("Invalid agent\t0\tThe agent type was invalid.\\n  Logoff, Logon, and Re-index.\n"),
               std::string::npos)
         << boxes;
-    EXPECT_NE(boxes.find("Cannot open file\t0\tOrvane search can not open the selected file"), std::string::npos)
-        << boxes;
+    const std::string cannotOpen = "Cannot open file\t0\tOrvane search can not open the selected file";
+    const std::size_t first = boxes.find(cannotOpen);
+    ASSERT_NE(first, std::string::npos) << boxes;
+    EXPECT_NE(boxes.find(cannotOpen, first + 1), std::string::npos) << boxes;
 }
 
 TEST_F(Bridge, DebugDialogWithoutADisplaySaysSo) {

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "agent_fixture.h"
 #include "ksd_brlink.h"
@@ -71,6 +73,33 @@ TEST_F(DebugDialog, SelectAllThenOkSwitchesEverythingOn) {
         dialog->accept();
     });
     EXPECT_EQ(IdxGetDebug(), 0);
+}
+
+TEST_F(DebugDialog, AnAgentWithoutDebugEntriesIsListedOff) {
+    // A third-party agent may leave entries of its table empty.
+    setenv("TEST_AGENT_EMPTY_TABLE", "1", 1);
+    testsupport::register_agent("Bare", 5, testsupport::bare_agent_path());
+    const auto checks = [](QDialog* dialog) {
+        std::vector<Qt::CheckState> states;
+        auto* agents = dialog->findChild<QListWidget*>("agents");
+        for (int i = 0; i < agents->count(); ++i) states.push_back(agents->item(i)->checkState());
+        return states;
+    };
+    std::vector<Qt::CheckState> shown;
+    Show([&](QDialog* dialog) {
+        shown = checks(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("selectAll"), Qt::LeftButton);
+        dialog->accept();
+    });
+    EXPECT_EQ(shown, (std::vector<Qt::CheckState>{Qt::Unchecked, Qt::Unchecked}));
+    // Shown again: the test agent keeps its flag, the bare one has none.
+    Show([&](QDialog* dialog) {
+        shown = checks(dialog);
+        dialog->reject();
+    });
+    unsetenv("TEST_AGENT_EMPTY_TABLE");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<Qt::CheckState>{Qt::Unchecked, Qt::Checked}));
 }
 
 }  // namespace

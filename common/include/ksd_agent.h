@@ -125,7 +125,9 @@ struct RIO_OBJECT {
 };
 
 // Opens the object through the agent and wraps it for the kit; returns the
-// record's address, or AGENT_INVALID_HANDLE when the agent cannot open it.
+// record's address, or AGENT_INVALID_HANDLE when the agent cannot open it
+// (or its table lacks openObject or closeObject). A wrapper whose entry the
+// agent left empty answers AGENT_BAD_HANDLE.
 std::intptr_t rIoConnect(const OBJECT_HANDLE* object, const READ_VECTORS* vectors);
 std::int32_t rIoReadObject(void* io, unsigned char* buffer, std::uint32_t size, std::uint32_t* count);
 std::int32_t rIoReadObjectAttributes(void* io, std::int32_t* date, unsigned char* buffer, std::uint32_t size,

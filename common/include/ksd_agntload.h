@@ -60,6 +60,18 @@ public:
     // "Enable"; a failed load stores nothing.
     void SetEnable(std::uint32_t type, int enable);
 
+    // Whether the loaded entry `index` has the entry point `entry` of its
+    // table (an agent may leave entries empty). One that has not gets the
+    // loader's message 17 with the system's text for a missing procedure,
+    // as a library without initAgent does.
+    template <typename Function>
+    bool HasEntry(std::uint32_t index, Function AGENT_VECTORS::*entry) const {
+        const AGENT_VECTORS* vectors = entries[index].vectors;
+        if (vectors && vectors->*entry) return true;
+        ReportMissingEntry(index);
+        return false;
+    }
+
     // In table order; callers read the fields directly.
     std::vector<AGENT_ENTRY> entries;
     std::uint32_t nextFailedType = AGENT_FIRST_FAILED_TYPE;
@@ -73,6 +85,7 @@ private:
     void UnloadAll();
     int LoadAgent(std::uint32_t index);
     void UnloadAgent(std::uint32_t index);
+    void ReportMissingEntry(std::uint32_t index) const;
     static void GetAgentRoot(std::uint32_t type, std::string* root);
 };
 

@@ -183,6 +183,14 @@ void CIndex::Finish() {
 }
 
 void CIndex::IndexAgent(const AGENT_ENTRY& agent) {
+    // An agent may leave entries of its table empty; one that cannot
+    // enumerate has nothing to index.
+    const AGENT_VECTORS& vectors = *agent.vectors;
+    if (!vectors.findFirstObjectHandle || !vectors.findNextObjectHandle || !vectors.closeFindObjectHandle) {
+        WriteLogEntry(__FILE__, __LINE__, "CIndex - agent %s has no enumeration entries, nothing indexed\n",
+                      agent.name.c_str());
+        return;
+    }
     for (const std::string& root : EnumRoots(agent.type)) {
         if (StopRequested()) break;
         IndexRoot(agent, root);

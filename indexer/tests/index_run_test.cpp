@@ -152,6 +152,21 @@ TEST_F(IndexRunTest, ARunWithNoEnabledAgentMakesAnEmptyIndexSearchable) {
     EXPECT_EQ(Search("alpha").size(), 0u);
 }
 
+TEST_F(IndexRunTest, AnAgentWithoutEnumerationEntriesIndexesNothing) {
+    // A third-party agent may leave entries of its table empty.
+    const std::string bare = AgentsKeyPath() + "\\Bare";
+    SetRegValue(bare.c_str(), "DLL", std::string(BARE_AGENT));
+    SetRegValue(bare.c_str(), "Type", std::uint32_t{3});
+    SetRegValue(bare.c_str(), "Enable", std::uint32_t{1});
+    std::string root;
+    ASSERT_TRUE(CreateNextRootKey(bare.c_str(), objects_, root));
+    AddObject("a.txt", "alpha\n");
+    const RunResult result = Run();
+    EXPECT_EQ(result.outcome, RunOutcome::used);
+    EXPECT_EQ(result.objects, 1u);
+    EXPECT_EQ(Search("alpha").size(), 1u);
+}
+
 TEST_F(IndexRunTest, StoppingWithDiscardLeavesTheSearchableIndexUnchanged) {
     AddObject("a.txt", "alpha\n");
     ASSERT_EQ(Run().outcome, RunOutcome::used);

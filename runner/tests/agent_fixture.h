@@ -20,6 +20,10 @@ namespace testsupport {
 // Paths of the test agent plug-in and of the stand-in program that records
 // its arguments (record_args.cpp), set by the build.
 inline std::string test_agent_path() { return ORVANE_TEST_AGENT; }
+// An agent that leaves entries of its table empty, as a third-party one may:
+// it offers none but getDebug, setDebug and deinitAgent, and none at all
+// with TEST_AGENT_EMPTY_TABLE set (common/tests/agents/test_agent.cpp).
+inline std::string bare_agent_path() { return ORVANE_BARE_AGENT; }
 inline std::string record_args_path() { return ORVANE_RECORD_ARGS; }
 
 // Makes "XX" the installation language of processes started from now on:

@@ -17,17 +17,15 @@ constexpr std::uint32_t kFileAgentType = 0;
 constexpr std::uint32_t kViewerPoll = 200;  // ms between looks at the stop request
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 
-// An object's date and attributes through an attribute operation of the
-// agent contract: asked once for the size, then into a buffer of that size.
-// `texts` receives name, value, name, value ...
-template <typename Handle, typename ReadAttributes>
-bool ReadAttributeTexts(ReadAttributes read, Handle object, std::int32_t* date, std::vector<std::string>* texts) {
+// A connected object's date and attributes: asked once for the size, then
+// into a buffer of that size. `texts` receives name, value, name, value ...
+bool ReadAttributeTexts(void* object, std::int32_t* date, std::vector<std::string>* texts) {
     std::uint32_t needed = 0;
     std::uint32_t count = 0;
-    const std::int32_t rc = read(object, date, nullptr, 0, &needed, &count);
+    const std::int32_t rc = rIoReadObjectAttributes(object, date, nullptr, 0, &needed, &count);
     if (rc != 0 && rc != AGENT_ATTR_BUFFER_SMALL) return false;
     std::vector<unsigned char> buffer(needed);
-    if (read(object, date, buffer.data(), needed, &needed, &count) != 0) return false;
+    if (rIoReadObjectAttributes(object, date, buffer.data(), needed, &needed, &count) != 0) return false;
     return ReadAgentTextBuffer(buffer.data(), static_cast<std::uint32_t>(buffer.size()), count * 2, texts);
 }
 
@@ -148,7 +146,7 @@ void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> ha
                 std::int32_t date = 0;
                 std::vector<std::string> texts;
                 const std::string wanted = texts_.get(IDS_LOCATION_ATTRIBUTE);
-                if (ReadAttributeTexts(rIoReadObjectAttributes, object, &date, &texts))
+                if (ReadAttributeTexts(object, &date, &texts))
                     for (std::size_t i = 0; i + 1 < texts.size() && file.empty(); i += 2)
                         if (texts[i] == wanted) file = plat::cp1252_to_utf8(texts[i + 1]);
             } else {
@@ -175,16 +173,17 @@ std::optional<AttributeRows> ItemActions::Attributes(const ResultRecord& record)
     const AGENT_ENTRY* agent = EnabledAgent(record.AgentType());
     if (!agent) return std::nullopt;
     const OBJECT_HANDLE* handle = record.ObjectHandle();
-    const READ_VECTORS& read = agent->vectors->read;
     std::int32_t date = 0;
     std::vector<std::string> texts;
     bool readable = false;
     if (handle) {
         std::lock_guard lock(agentLock_);
-        OBJHANDLE object = AGENT_INVALID_HANDLE;
-        if (read.openObject(&object, handle) == 0 && object != AGENT_INVALID_HANDLE) {
-            readable = ReadAttributeTexts(read.readObjectAttributes, object, &date, &texts);
-            read.closeObject(object);
+        // Through the wrappers, which never call an entry the agent left empty.
+        const std::intptr_t io = rIoConnect(handle, &agent->vectors->read);
+        if (io != AGENT_INVALID_HANDLE) {
+            void* object = reinterpret_cast<void*>(io);
+            readable = ReadAttributeTexts(object, &date, &texts);
+            rIoCloseObject(object);
         }
     }
     if (!readable) {

@@ -490,18 +490,28 @@ TEST_F(SearchWindowTest, PropertiesShowDateAndAttributes) {
     EXPECT_NE(boxes_.Texts()[0].find("Cannot get attributes"), std::string::npos);
 }
 
-TEST_F(SearchWindowTest, RowsOfAnAgentThatIsNoLongerLoaded) {
-    std::vector<testsupport::IndexDocument> documents(1);
+TEST_F(SearchWindowTest, RowsOfAnAgentThatIsNoLongerLoadedOrCannotRead) {
+    // A third-party agent may leave entries of its table empty.
+    testsupport::register_agent("Bare", 5, testsupport::bare_agent_path());
+    std::vector<testsupport::IndexDocument> documents(2);
     documents[0] = {9, "text:orphan", "Orphan", "", "", "", "", "orphan", 0};
+    documents[1] = {5, "text:bare", "Bare", "", "", "", "", "orphan", 0};
     ASSERT_TRUE(testsupport::BuildIndex(home_.path("index"), documents));
     auto window = Open();
     SearchSimple(*window, "orphan");
-    ASSERT_EQ(window->Results().Model().rowCount(), 1);
-    SelectRow(*window, 0);
+    ASSERT_EQ(window->Results().Model().rowCount(), 2);
+    SelectRow(*window, RowOf(*window, "Orphan"));
     Command(*window, ID_QUICKVIEW);
     Command(*window, ID_PROPERTIES);
     const std::string invalid = "The agent type was invalid.\\n  Re-index and  restart the GUI.";
     EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{invalid, invalid}));
+
+    SelectRow(*window, RowOf(*window, "Bare"));
+    Command(*window, ID_PROPERTIES);
+    Command(*window, ID_QUICKVIEW);
+    ASSERT_TRUE(eventually([&] { return boxes_.Texts().size() == 4; }));
+    EXPECT_NE(boxes_.Texts()[2].find("Cannot get attributes"), std::string::npos) << boxes_.Texts()[2];
+    EXPECT_NE(boxes_.Texts()[3].find("can not open the selected file"), std::string::npos) << boxes_.Texts()[3];
 }
 
 TEST_F(SearchWindowTest, SettingsAreSavedAtCloseAndRestored) {

@@ -218,4 +218,27 @@ TEST(RedirectedInput, ConnectFailsWhenTheAgentCannotOpen) {
     openHandle = 1;
 }
 
+TEST(RedirectedInput, EmptyEntriesOfTheAgentAreNeverCalled) {
+    const HandlePtr handle = make_handle({0});
+    for (READ_VECTORS incomplete : {READ_VECTORS{nullptr, fakeRead, fakeAttributes, fakeSeek, fakeTell, fakeInfo, fakeClose},
+                                    READ_VECTORS{fakeOpen, fakeRead, fakeAttributes, fakeSeek, fakeTell, fakeInfo, nullptr}})
+        EXPECT_EQ(rIoConnect(handle.get(), &incomplete), AGENT_INVALID_HANDLE);
+
+    fake = {};
+    const READ_VECTORS openAndClose = {fakeOpen, nullptr, nullptr, nullptr, nullptr, nullptr, fakeClose};
+    const std::intptr_t io = rIoConnect(handle.get(), &openAndClose);
+    ASSERT_NE(io, AGENT_INVALID_HANDLE);
+    void* record = reinterpret_cast<void*>(io);
+    unsigned char buffer[4];
+    std::uint32_t count = 0;
+    std::int32_t date = 0;
+    EXPECT_EQ(rIoReadObject(record, buffer, 4, &count), AGENT_BAD_HANDLE);
+    EXPECT_EQ(rIoReadObjectAttributes(record, &date, buffer, 4, &count, &count), AGENT_BAD_HANDLE);
+    EXPECT_EQ(rIoSeekObject(record, 0, 0), AGENT_BAD_HANDLE);
+    EXPECT_EQ(rIoTellObject(record, &count), AGENT_BAD_HANDLE);
+    EXPECT_NE(rIoGetInfoObject(record, 0, nullptr), 0);
+    EXPECT_EQ(rIoCloseObject(record), 0);
+    EXPECT_EQ(fake.closes, 1);
+}
+
 }  // namespace

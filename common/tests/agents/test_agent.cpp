@@ -1,7 +1,9 @@
 // A plug-in for the loader's tests. Its initAgent and deinitAgent answer what
 // TEST_AGENT_INIT_RESULT and TEST_AGENT_DEINIT_RESULT say (default 0), and it
 // appends "init <agent key> <language>" and "deinit" lines to the file named
-// by TEST_AGENT_TRACE.
+// by TEST_AGENT_TRACE. Its table holds only getDebug, setDebug and
+// deinitAgent, or, with TEST_AGENT_EMPTY_TABLE set, nothing at all: other
+// programs' tests use it as an agent that leaves entries empty.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,7 +49,8 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t initAgent(const 
                                                                           AGENT_VECTORS** outVectors,
                                                                           const char** outTypeName) {
     trace(std::string("init ") + agentKey + " " + language);
-    *outVectors = &vectors;
+    static AGENT_VECTORS empty{};
+    *outVectors = std::getenv("TEST_AGENT_EMPTY_TABLE") ? &empty : &vectors;
     *outTypeName = "Test Agent";
     return static_cast<std::uint32_t>(result_of("TEST_AGENT_INIT_RESULT"));
 }

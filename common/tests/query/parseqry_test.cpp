@@ -173,6 +173,7 @@ TEST(Fields, KnownFieldsAreTheLoadedAgentsAttributeNames) {
     testsupport::register_agent("Test", 4, testsupport::test_agent_path());
     testsupport::register_agent("Again", 5, testsupport::test_agent_path());
     testsupport::register_agent("Off", 6, "no_such_agent", 0);
+    testsupport::register_agent("Bare", 7, testsupport::bare_agent_path());  // no getAttributeNames
     CAgent agents;
     agents.Load();
     CParseQuery translator(&agents);
