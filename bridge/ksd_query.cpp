@@ -3,7 +3,8 @@
 //   ksd_query [--what docs|mail|cache] [--from DATE] [--to DATE]
 //             [--first N] [--count N] [--raw] [--open N] QUERY...
 //
-// Exit codes: 0 results (or the object was opened), 1 no match, 2 error.
+// Exit codes: 0 results (or the object was opened), 1 no match, 2 error
+// (a result number past the last listed result among them).
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -25,6 +26,8 @@ constexpr int kResults = 0;
 constexpr int kNoMatch = 1;
 constexpr int kError = 2;
 constexpr std::size_t kTitleWidth = 40;
+// A search lists at most this many results.
+constexpr int kMostResults = static_cast<int>(IDX_MAX_RESULTS);
 
 struct Options {
     std::string what;
@@ -41,8 +44,9 @@ constexpr const char* kUsage =
     "usage: ksd_query [--what docs|mail|cache] [--from DATE] [--to DATE] [--first N] [--count N]\n"
     "                 [--raw] [--open N] QUERY...\n"
     "  QUERY    words; +word required, -word excluded, \"a phrase\", field:value\n"
-    "  --first  rank of the first result shown (from 1)     --count  results shown (at most 200)\n"
-    "  --raw    print the bridge's response lines            --open   open the N-th result\n";
+    "  --first  rank of the first result shown (1 to 200)   --count  results shown (0 to 200)\n"
+    "  --raw    print the bridge's response lines            --open   open the N-th result (1 to 200)\n"
+    "exit status: 0 results listed or opened, 1 no match, 2 error (no result N among them)\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "ksd_query: %s\n", message.c_str());
@@ -79,12 +83,14 @@ std::string ReadOptions(int argc, char** argv, Options* options) {
             // '&' would begin another request parameter; no date has one.
             if (date->find('&') != std::string::npos) return std::string(arg) + ": \"" + *date + "\" is not a date";
         } else if (arg == "--first") {
-            if (!number(1, &options->first)) return "--first takes a number from 1";
+            if (!number(1, &options->first) || options->first > kMostResults)
+                return "--first takes a number from 1 to 200";
         } else if (arg == "--count") {
-            if (!number(0, &options->count) || options->count > static_cast<int>(IDX_MAX_RESULTS))
+            if (!number(0, &options->count) || options->count > kMostResults)
                 return "--count takes a number from 0 to 200";
         } else if (arg == "--open") {
-            if (!number(1, &options->open)) return "--open takes a result number from 1";
+            if (!number(1, &options->open) || options->open > kMostResults)
+                return "--open takes a result number from 1 to 200";
         } else if (arg == "--") {
             options->words.insert(options->words.end(), argv + i + 1, argv + argc);
             break;
@@ -185,16 +191,32 @@ int ReportFailedSearch(const BrlinkResponse& response) {
     return ReportError(response.error.value_or(static_cast<std::int32_t>(BRLINK_E_TRANSLATION)));
 }
 
+// Result `number` was asked for, and the response has no result there.
+int ReportNoSuchResult(int number, std::uint32_t total) {
+    std::string message = "there is no result " + std::to_string(number) + "; the query matched " +
+                          std::to_string(total) + (total == 1 ? " document" : " documents");
+    // Totals may be estimates, and a search keeps its best 200.
+    if (total >= static_cast<std::uint32_t>(number)) message += ", of which only the best ranked are listed";
+    return Fail(message);
+}
+
+// Results were asked for, and none is there.
+bool PastTheLastResult(const Options& options, const BrlinkResponse& response) {
+    return options.count > 0 && response.first && response.results.empty() && !response.error;
+}
+
 int Search(const Options& options) {
     const Text answer(submitQuery(Request(options, options.first - 1).c_str(), options.count));
     const std::string_view text = answer ? answer.get() : "";
     const BrlinkResponse response = ReadBrlinkResponse(text);
+    const bool past = PastTheLastResult(options, response);
     if (options.raw) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (!text.ends_with('\n')) std::fputc('\n', stdout);
-        return ExitCodeOf(response);
+        return past ? ReportNoSuchResult(options.first, *response.total) : ExitCodeOf(response);
     }
     if (!response.first) return ReportFailedSearch(response);
+    if (past) return ReportNoSuchResult(options.first, *response.total);
     PrintTable(response);
     return response.error ? ReportError(*response.error) : kResults;
 }
@@ -203,9 +225,8 @@ int Open(const Options& options) {
     const Text answer(submitQuery(Request(options, options.open - 1).c_str(), 1));
     const BrlinkResponse response = ReadBrlinkResponse(answer ? answer.get() : "");
     if (!response.first) return ReportFailedSearch(response);
-    if (response.results.empty())
-        return Fail("there is no result " + std::to_string(options.open) + "; the query matched " +
-                    std::to_string(*response.total) + " documents, of which the first 200 are listed");
+    if (response.error) return ReportError(*response.error);
+    if (response.results.empty()) return ReportNoSuchResult(options.open, *response.total);
     const BrlinkResult& result = response.results.front();
     const Text opened(runApp(0, result.objectId.c_str()));
     const BrlinkResponse outcome = ReadBrlinkResponse(opened ? opened.get() : "");

@@ -36,7 +36,7 @@ std::int64_t RunnerWindow::Receive(const plat::WindowMessage& message) {
     return 0;
 }
 
-void RunnerWindow::RunModal() {
+bool RunnerWindow::RunModal() {
     // Several runners may be open at once; only the first holds the title,
     // the others run their object without being reachable by name.
     auto endpoint = plat::WindowEndpoint::listen(
@@ -50,26 +50,32 @@ void RunnerWindow::RunModal() {
         std::unique_lock lock(mutex_);
         posted_.wait(lock, [this] { return runPosted_; });
     }
-    RunObject();  // then the window closes as with OK
+    return RunObject();  // then the window closes as with OK
 }
 
-void RunnerWindow::RunObject() {
+bool RunnerWindow::RunObject() {
     std::uint32_t type = 0;
     OBJECT_HANDLE* object = nullptr;
     if (!ObjectStringToObject(objectString_.c_str(), &type, &object)) {
         plat::message_box(texts_.get(IDS_RUN_INVALID_AGENT), title_, plat::MB_OK);
-        return;
+        return false;
     }
+    bool ran = false;
     {
         CAgent agents;
-        if (!agents.Load(type)) {
+        // An agent without a run entry fails like one that does not load:
+        // the loader's message first, then ours.
+        if (!agents.Load(type) || !agents.HasEntry(0, &AGENT_VECTORS::runObject)) {
             plat::message_box(texts_.get(IDS_RUN_INVALID_AGENT), title_, plat::MB_OK);
         } else if (std::uint32_t error = agents.entries[0].vectors->runObject(object)) {
             std::string text;
             if (GetSystemErrorString(static_cast<int>(error), &text) != 0 || text.empty())
                 text = "The object could not be opened (error " + std::to_string(error) + ").";
             plat::message_box(text, title_, plat::MB_OK);
+        } else {
+            ran = true;
         }
     }
     std::free(object);
+    return ran;
 }

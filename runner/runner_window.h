@@ -24,15 +24,17 @@ class RunnerWindow {
 public:
     RunnerWindow(const RunnerTexts& texts, std::string objectString);
 
-    // Opens the window and returns when it has closed.
-    void RunModal();
+    // Opens the window and returns when it has closed: true when the agent
+    // ran the object, false when a message box reported a failure.
+    bool RunModal();
 
 private:
     // Called on the endpoint's thread for messages from other programs, and
     // for the window's own WM_APP+9.
     std::int64_t Receive(const plat::WindowMessage& message);
-    // Runs the object through its agent; failures go to a message box.
-    void RunObject();
+    // Runs the object through its agent; failures go to a message box
+    // (false).
+    bool RunObject();
 
     const RunnerTexts& texts_;
     const std::string title_;

@@ -76,6 +76,10 @@ TEST_F(Query, PrintsARankedTableInUtf8) {
     EXPECT_NE(outcome.out.find("/docs/caf\xc3\xa9.txt"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("Tea notes"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("Results 1-2 of 2."), std::string::npos) << outcome.out;
+    // No rows asked for: the counts alone.
+    const Outcome counts = Run({"--count", "0", "roast"});
+    EXPECT_EQ(counts.code, 0) << counts.err;
+    EXPECT_NE(counts.out.find("Results 1-0 of 2."), std::string::npos) << counts.out;
 }
 
 TEST_F(Query, RawPrintsTheBridgeLines) {
@@ -104,6 +108,10 @@ TEST_F(Query, ExitCodesTellMatchNoMatchAndErrors) {
              {{}, 2, "no query given"},
              {{"--count", "500", "roast"}, 2, "--count takes a number from 0 to 200"},
              {{"--frobnicate", "roast"}, 2, "unknown option --frobnicate"},
+             {{"--first", "3", "roast"}, 2, "there is no result 3; the query matched 2 documents"},
+             {{"--raw", "--first", "3", "roast"}, 2, "there is no result 3"},
+             {{"--first", "201", "roast"}, 2, "--first takes a number from 1 to 200"},
+             {{"--open", "201", "roast"}, 2, "--open takes a result number from 1 to 200"},
          }) {
         const Outcome outcome = Run(c.args);
         EXPECT_EQ(outcome.code, c.code) << c.message;

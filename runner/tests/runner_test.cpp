@@ -51,8 +51,8 @@ protected:
 };
 
 TEST_F(Runner, WithoutArgumentTellsTheUserAndEnds) {
-    EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Run({""}), 0);
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_EQ(Run({""}), 1);
     const std::string line = std::string(kTitle) +
                              "\t0\tThis application cannot be started by you.  It can only be started by other "
                              "parts of this product.\n";
@@ -61,14 +61,14 @@ TEST_F(Runner, WithoutArgumentTellsTheUserAndEnds) {
 
 TEST_F(Runner, TextsComeFromTheLanguageLibrary) {
     testsupport::use_test_language();
-    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Run({}), 1);
     unsetenv("LD_LIBRARY_PATH");
     EXPECT_EQ(Boxes(), std::string(kTitle) + "\t0\tNur andere Teile des Produkts starten dieses Programm.\n");
 }
 
 TEST_F(Runner, UnknownAgentTypeOrMalformedObjectString) {
-    EXPECT_EQ(Run({testsupport::object_string(77, "ran:x")}), 0);
-    EXPECT_EQ(Run({"12XYZ"}), 0);
+    EXPECT_EQ(Run({testsupport::object_string(77, "ran:x")}), 1);
+    EXPECT_EQ(Run({"12XYZ"}), 1);
     const std::string line =
         std::string(kTitle) + "\t0\tThe agent type was invalid.\\n  Re-index and  restart the GUI.\n";
     EXPECT_EQ(Boxes(), line + line);
@@ -94,22 +94,41 @@ TEST_F(Runner, FileObjectOpensInTheUsersApplication) {
     EXPECT_EQ(Boxes(), "");
 
     // A file gone since indexing: the agent's error, as the system's text.
-    EXPECT_EQ(Run({testsupport::object_string(0, home_.path("gone.txt"))}), 0);
+    EXPECT_EQ(Run({testsupport::object_string(0, home_.path("gone.txt"))}), 1);
     std::string text;
     ASSERT_EQ(GetSystemErrorString(2, &text), 0);
+    EXPECT_NE(Boxes().find(text.substr(0, text.find_first_of("\r\n"))), std::string::npos) << Boxes();
+    // An opener that cannot be started.
+    setenv("ORVANE_OPENER", home_.path("no-such-opener").c_str(), 1);
+    EXPECT_EQ(Run({testsupport::object_string(0, document)}), 1);
+    ASSERT_EQ(GetSystemErrorString(1155, &text), 0);
     EXPECT_NE(Boxes().find(text.substr(0, text.find_first_of("\r\n"))), std::string::npos) << Boxes();
     unsetenv("ORVANE_OPENER");
     unsetenv("ORVANE_RECORD");
 }
 
 TEST_F(Runner, AgentErrorIsShownAsTheSystemText) {
-    EXPECT_EQ(Run({testsupport::object_string(kTestType, "fail:2")}), 0);
+    EXPECT_EQ(Run({testsupport::object_string(kTestType, "fail:2")}), 1);
     std::string text;
     ASSERT_EQ(GetSystemErrorString(2, &text), 0);
     ASSERT_FALSE(text.empty());
     const std::string boxes = Boxes();
     EXPECT_TRUE(boxes.starts_with(std::string(kTitle) + "\t0\t")) << boxes;
     EXPECT_NE(boxes.find(text.substr(0, text.find_first_of("\r\n"))), std::string::npos) << boxes;
+}
+
+TEST_F(Runner, AgentWithoutARunEntryGetsTheLoadersMessage) {
+    testsupport::register_agent("Bare", 5, testsupport::bare_agent_path());
+    EXPECT_EQ(Run({testsupport::object_string(5, "ran:x")}), 1);
+    std::string missing;
+    ASSERT_EQ(GetSystemErrorString(127, &missing), 0);
+    const std::string loader = "Orvane Search\t0\tCould not load agent " + AgentsKeyPath() + "\\Bare.\\n" +
+                               missing.substr(0, missing.find_first_of("\r\n"));
+    const std::string boxes = Boxes();
+    EXPECT_TRUE(boxes.starts_with(loader)) << boxes;
+    EXPECT_TRUE(boxes.ends_with(std::string(kTitle) +
+                                "\t0\tThe agent type was invalid.\\n  Re-index and  restart the GUI.\n"))
+        << boxes;
 }
 
 TEST_F(Runner, WindowEndsOnlyOnItsOwnEndMessage) {
