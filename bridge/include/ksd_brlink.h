@@ -35,7 +35,9 @@ void brlinkFree(char* text);
 // Response: "docs=<first> <last> <total>", a "term=y|n <frequency> <text>"
 // line per ranking term, then per result "title=", "text=", "author=",
 // "subject=", "location=", "rank=", "date=", "objectidlen=", "objectid="
-// and an empty line; or "error=<code>" without a line end.
+// and an empty line; or "error=<code>" without a line end. A value is one
+// line: control characters of stored texts (0x00-0x1F, 0x7F) are written as
+// blanks. A damaged index answers "error=" 0xE004021A.
 char* submitQuery(const char* request, int count);
 
 // As submitQuery without the results; the search stays open (unless the
