@@ -44,6 +44,9 @@ case "${1:-}" in
         export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         export QT_QPA_PLATFORM=offscreen
+        # Each test makes a data home of its own; what a test process writes
+        # before that (its log) stays in the build tree, not in the user's home.
+        export ORVANE_HOME="$root/build/asan/test-home"
         cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300
         ;;
     *)

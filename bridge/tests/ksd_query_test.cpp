@@ -1,25 +1,16 @@
 // ksd_query as a process: its output, exit codes and messages.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 
 #include "agent_fixture.h"
 #include "index_builder.h"
+#include "program_run.h"
 #include "temp_home.h"
-
-extern char** environ;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = testsupport::ProgramOutcome;
 
 class Query : public ::testing::Test {
 protected:
@@ -37,31 +28,11 @@ protected:
         ASSERT_TRUE(testsupport::BuildIndex(home_.path(dir), documents));
     }
 
-    // Runs ksd_query with `args`; standard output and error go to files.
+    // Runs ksd_query with `args`, as a shell starts it from $PATH: its own
+    // name is all argv[0] says.
     Outcome Run(std::vector<std::string> args) {
-        const std::string out = home_.path("out.txt");
-        const std::string err = home_.path("err.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string program = testsupport::app_dir() + "/ksd_query";
-        // As a shell starts it from $PATH: its own name is all argv[0] says.
         args.insert(args.begin(), "ksd_query");
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = testsupport::read_file(out);
-        outcome.err = testsupport::read_file(err);
-        return outcome;
+        return testsupport::run_program(testsupport::app_dir() + "/ksd_query", args, home_.dir());
     }
 
     testsupport::TempHome home_;
