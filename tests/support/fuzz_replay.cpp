@@ -1,0 +1,32 @@
+#include "fuzz_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "temp_home.h"
+
+namespace testsupport {
+
+void replay_fuzz_inputs(const std::string& fuzz_dir, const std::string& corpus, FuzzEntry entry) {
+    std::vector<std::filesystem::path> files;
+    for (const char* kind : {"seeds", "regressions"}) {
+        const std::filesystem::path dir = std::filesystem::path(fuzz_dir) / kind / corpus;
+        if (!std::filesystem::exists(dir)) continue;
+        for (const auto& item : std::filesystem::directory_iterator(dir))
+            if (item.is_regular_file()) files.push_back(item.path());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_FALSE(files.empty()) << "no inputs for " << corpus << " in " << fuzz_dir;
+    for (const auto& file : files) {
+        // A crash ends the program before a trace is shown: name the input first.
+        std::cerr << "fuzz input " << file.string() << std::endl;
+        const std::string data = read_file(file.string());
+        entry(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    }
+}
+
+}  // namespace testsupport
