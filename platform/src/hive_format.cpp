@@ -2,6 +2,8 @@
 #include "hive_format.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace plat::hive {
 
@@ -21,6 +23,21 @@ unsigned char fold(unsigned char c) {
         default: return c;
     }
 }
+
+// A name with its letters folded: equal for names that compare the same.
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The names seen while a file is parsed, beside the tree being built, so
+// that a file with many keys or values costs linear time.
+struct ParseIndex {
+    std::unordered_map<std::string, std::size_t> children;  // folded name -> position in Key::children
+    std::unordered_set<std::string> values;                  // folded value names
+    std::vector<ParseIndex> nested;                          // one per entry of Key::children
+};
 
 template <typename K, typename V>
 V* find_value_in(K& key, std::string_view name) {
@@ -156,7 +173,8 @@ bool parse_section(std::string_view path, std::vector<std::string>& names) {
             names.push_back(std::move(name));
             name.clear();
         } else if (path[i] == '%') {
-            if (!parse_hex_byte(path, i + 1, name)) return false;
+            // A backslash always separates keys: no name holds one.
+            if (!parse_hex_byte(path, i + 1, name) || name.back() == '\\') return false;
             i += 2;
         } else {
             name += path[i];
@@ -212,7 +230,7 @@ bool parse_data(std::string_view text, Value& value) {
     return false;
 }
 
-bool parse_value_line(std::string_view line, Key& key, std::string* problem) {
+bool parse_value_line(std::string_view line, Key& key, ParseIndex& index, std::string* problem) {
     Value value;
     std::size_t at = 0;
     if (line.starts_with("@")) {
@@ -229,7 +247,7 @@ bool parse_value_line(std::string_view line, Key& key, std::string* problem) {
         *problem = "unreadable value data";
         return false;
     }
-    if (find_value(key, value.name)) {
+    if (!index.values.insert(folded(value.name)).second) {
         *problem = "value \"" + value.name + "\" appears twice";
         return false;
     }
@@ -267,7 +285,9 @@ std::string serialize(const Key& root) {
 
 std::optional<Key> parse(std::string_view text, std::string* problem) {
     Key root;
+    ParseIndex root_index;
     Key* current = nullptr;
+    ParseIndex* current_index = nullptr;
     std::size_t number = 0;
     bool seen_header = false;
     while (!text.empty()) {
@@ -286,21 +306,25 @@ std::optional<Key> parse(std::string_view text, std::string* problem) {
             std::vector<std::string> names;
             if (line.size() < 2 || line.back() != ']' || !parse_section(line.substr(1, line.size() - 2), names)) {
                 trouble = "unreadable key line";
+            } else if (names.size() > max_depth) {
+                trouble = "key nested deeper than " + std::to_string(max_depth) + " levels";
             } else {
                 current = &root;
+                current_index = &root_index;
                 for (std::string& name : names) {
-                    Key* child = find_child(*current, name);
-                    if (!child) {
+                    auto [at, added] = current_index->children.try_emplace(folded(name), current->children.size());
+                    if (added) {
                         current->children.push_back(Key{std::move(name), {}, {}});
-                        child = &current->children.back();
+                        current_index->nested.emplace_back();
                     }
-                    current = child;
+                    current = &current->children[at->second];
+                    current_index = &current_index->nested[at->second];
                 }
             }
         } else if (!current) {
             trouble = "value outside of any key";
         } else {
-            parse_value_line(line, *current, &trouble);
+            parse_value_line(line, *current, *current_index, &trouble);
         }
         if (!trouble.empty()) {
             *problem = "line " + std::to_string(number) + ": " + trouble;

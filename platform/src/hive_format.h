@@ -36,6 +36,11 @@ struct Key {
     std::vector<Key> children;  // in creation order
 };
 
+// The deepest a key may sit below its hive's root, as on the original
+// platform. Deeper keys are neither parsed nor created: a file's section
+// lines repeat the whole path, and the tree is walked recursively.
+inline constexpr std::size_t max_depth = 512;
+
 // Names compare without regard to the case of ASCII and Windows-1252 letters.
 bool same_name(std::string_view a, std::string_view b);
 

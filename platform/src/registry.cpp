@@ -282,6 +282,8 @@ std::uint32_t reg_create_key(HKEY parent, std::string_view sub, HKEY* out, std::
     std::uint32_t outcome = REG_OPENED_EXISTING_KEY;
     if (!exists) {
         std::vector<std::string> parent_names = names_of(*parent);
+        // A deeper key would make the file unreadable (see hive::max_depth).
+        if (parent_names.size() + names.size() > hive::max_depth) return ERROR_BAD_PATHNAME;
         status = modify(*parent, [&](hive::Key& root, bool* changed) {
             hive::Key* key = walk(&root, parent_names);
             if (!key) return ERROR_KEY_DELETED;

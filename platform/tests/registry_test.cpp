@@ -44,6 +44,13 @@ std::vector<std::string> sub_keys(HKEY key) {
     return names;
 }
 
+// A key path of `levels` keys.
+std::string nested_path(int levels) {
+    std::string path = "k";
+    for (int i = 1; i < levels; ++i) path += "\\k";
+    return path;
+}
+
 }  // namespace
 
 TEST(Registry, KeysAndValuesCompareWithoutCaseAndKeepIt) {
@@ -228,6 +235,8 @@ TEST(Registry, MalformedHiveIsReportedAndLeftAlone) {
         {"bad escape", "ORVANE REGISTRY 1\n[Idx]\n\"a\"=\"\\q\"\n"},
         {"twice", "ORVANE REGISTRY 1\n[Idx]\n\"a\"=\"1\"\n\"A\"=\"2\"\n"},
         {"empty key name", "ORVANE REGISTRY 1\n[Idx\\\\x]\n"},
+        {"escaped backslash in a key name", "ORVANE REGISTRY 1\n[Idx%5cx]\n"},
+        {"key deeper than 512 levels", "ORVANE REGISTRY 1\n[" + nested_path(513) + "]\n"},
     };
     for (const Case& c : cases) {
         std::string path = reg_hive_path(HKEY_LOCAL_MACHINE);
@@ -246,6 +255,23 @@ TEST(Registry, MalformedHiveIsReportedAndLeftAlone) {
         std::filesystem::remove(path);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// Deeper keys are refused when created, so that the file stays readable.
+TEST(Registry, KeysNestAtMost512LevelsDeep) {
+    testsupport::TempHome home;
+    Key deepest, beyond;
+    ASSERT_EQ(reg_create_key(HKEY_CURRENT_USER, nested_path(512), &deepest.handle), 0u);
+    EXPECT_EQ(reg_create_key(deepest.handle, "x", &beyond.handle), ERROR_BAD_PATHNAME);
+    EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, nested_path(513), &beyond.handle), ERROR_BAD_PATHNAME);
+    ASSERT_EQ(set_text(deepest.handle, "v", "kept"), 0u);
+
+    const std::string file = testsupport::read_file(reg_hive_path(HKEY_CURRENT_USER));
+    testsupport::TempHome copy;
+    testsupport::write_file(reg_hive_path(HKEY_CURRENT_USER), file);
+    Key reopened;
+    ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, nested_path(512), &reopened.handle), 0u);
+    EXPECT_EQ(get_text(reopened.handle, "v"), "kept");
 }
 
 TEST(Registry, ConcurrentWriterProcessesLoseNothing) {
