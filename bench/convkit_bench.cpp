@@ -33,6 +33,15 @@ std::string html(std::size_t size) {
     return page + "</body></html>\n";
 }
 
+// RTF whose groups switch code pages, as text pasted together from several
+// sources does: each switch used to load and unload an iconv module.
+std::string rtf(std::size_t size) {
+    std::string document = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\n";
+    for (std::size_t i = 0; document.size() < size; ++i)
+        document += "{\\mac \\'8e}" + sentence(i) + "{\\pc \\'82}{\\pca \\'82}\\'cf\\'f0\\par\n";
+    return document + "}";
+}
+
 std::string pdf(std::size_t size) {
     std::vector<std::vector<std::string>> pages;
     std::size_t total = 0;
@@ -61,10 +70,12 @@ void convert(benchmark::State& state, const std::string& document) {
 
 void BM_PlainText(benchmark::State& state) { convert(state, plain_text(8u << 20)); }
 void BM_Html(benchmark::State& state) { convert(state, html(8u << 20)); }
+void BM_Rtf(benchmark::State& state) { convert(state, rtf(1u << 20)); }
 void BM_Pdf(benchmark::State& state) { convert(state, pdf(2u << 20)); }
 
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace

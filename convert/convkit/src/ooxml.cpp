@@ -2,6 +2,7 @@
 #include <charconv>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "converters.h"
@@ -161,18 +162,33 @@ std::int32_t listed_parts(ZipArchive& zip, const std::string& main, std::string_
     return DA_OK;
 }
 
+// The parts a conversion has read. Each part is read once however often it
+// is listed: a hostile file that lists one slide and one notes page
+// thousands of times would otherwise cost slides x relationships parses.
+class PartsRead {
+public:
+    // True the first time a part is named.
+    bool first(const std::string& part) { return read_.insert(part).second; }
+
+private:
+    std::unordered_set<std::string> read_;
+};
+
 std::int32_t convert_word(ZipArchive& zip, TextSink& sink) {
+    const std::string main = "word/document.xml";
+    PartsRead parts;
+    parts.first(main);
     ParagraphText handler(sink);
-    std::int32_t result = parse_xml_entry(zip, "word/document.xml", handler);
+    std::int32_t result = parse_xml_entry(zip, main, handler);
     if (result != DA_OK) return result;
     // Then what the body refers to: headers, footers, notes and comments.
     std::vector<Relationship> rels;
-    if (relationships(zip, "word/document.xml", rels) != DA_OK) return DA_OK;
+    if (relationships(zip, main, rels) != DA_OK) return DA_OK;
     for (std::string_view kind : {"/header", "/footer", "/footnotes", "/endnotes", "/comments"}) {
         for (const Relationship& rel : rels) {
             if (!rel.type.ends_with(kind) || sink.full()) continue;
-            std::string part = resolve("word/document.xml", rel.target);
-            if (!zip.contains(part)) continue;
+            std::string part = resolve(main, rel.target);
+            if (!zip.contains(part) || !parts.first(part)) continue;
             ParagraphText extra(sink);
             if ((result = parse_xml_entry(zip, part, extra)) != DA_OK) return result;
         }
@@ -183,15 +199,18 @@ std::int32_t convert_word(ZipArchive& zip, TextSink& sink) {
 std::int32_t convert_slides(ZipArchive& zip, TextSink& sink) {
     std::vector<ListedPart> slides;
     std::int32_t result = listed_parts(zip, "ppt/presentation.xml", "sldId", slides);
+    PartsRead parts;
     for (std::size_t s = 0; result == DA_OK && s < slides.size() && !sink.full(); ++s) {
+        if (!parts.first(slides[s].part)) continue;
         ParagraphText slide(sink);
         if ((result = parse_xml_entry(zip, slides[s].part, slide)) != DA_OK) break;
         // The speaker notes follow their slide.
         std::vector<Relationship> rels;
         if (relationships(zip, slides[s].part, rels) != DA_OK) continue;
         for (const Relationship& rel : rels) {
+            if (!rel.type.ends_with("/notesSlide")) continue;
             std::string notes = resolve(slides[s].part, rel.target);
-            if (!rel.type.ends_with("/notesSlide") || !zip.contains(notes)) continue;
+            if (!zip.contains(notes) || !parts.first(notes)) continue;
             ParagraphText handler(sink);
             if ((result = parse_xml_entry(zip, notes, handler)) != DA_OK) break;
         }
@@ -298,8 +317,10 @@ std::int32_t convert_workbook(ZipArchive& zip, TextSink& sink) {
     if (zip.contains("xl/sharedStrings.xml") && (result = parse_xml_entry(zip, "xl/sharedStrings.xml", shared)) != DA_OK)
         return result;
     // Each sheet under its name.
+    PartsRead parts;
     for (const ListedPart& sheet : sheets) {
         if (sink.full()) break;
+        if (!parts.first(sheet.part)) continue;
         sink.put_utf8(sheet.name);
         sink.line_break();
         if (!zip.contains(sheet.part)) continue;  // a chart sheet

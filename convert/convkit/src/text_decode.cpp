@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/codepage.h"
 #include "text_sink.h"
@@ -86,10 +87,55 @@ void decode_utf16(std::string_view bytes, bool little_endian, auto&& out) {
     if (i < bytes.size()) out(replacement);
 }
 
+const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
+
+// iconv converters to UTF-8, opened once per charset name and kept. Opening
+// one loads its charset's module and closing the last one may unload it, so
+// a document that switches between charsets (an RTF file's \ansicpg and
+// \mac groups, a message's parts) would otherwise map and unmap modules
+// hundreds of times a second. At most `capacity` are kept per thread.
+class Converters {
+public:
+    Converters() = default;
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+    ~Converters() { clear(); }
+
+    // A converter in its initial state, or no_converter when iconv knows no
+    // such charset. It stays the cache's.
+    iconv_t get(const std::string& name) {
+        auto found = open_.find(name);
+        if (found != open_.end()) {
+            iconv(found->second, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+            return found->second;
+        }
+        iconv_t cd = iconv_open("UTF-8", name.c_str());
+        if (cd == no_converter) return cd;
+        if (open_.size() >= capacity) clear();
+        open_.emplace(name, cd);
+        return cd;
+    }
+
+private:
+    static constexpr std::size_t capacity = 64;
+
+    void clear() {
+        for (auto& entry : open_) iconv_close(entry.second);
+        open_.clear();
+    }
+
+    std::unordered_map<std::string, iconv_t> open_;
+};
+
+iconv_t converter(const std::string& name) {
+    thread_local Converters converters;
+    return converters.get(name);
+}
+
 // Any other encoding goes through iconv to UTF-8 in slices.
 void decode_iconv(std::string_view bytes, const std::string& name, auto&& out) {
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    iconv_t cd = converter(name);
+    if (cd == no_converter) {
         for (unsigned char b : bytes) out(b < 0x80 ? char32_t(b) : replacement);
         return;
     }
@@ -120,7 +166,6 @@ void decode_iconv(std::string_view bytes, const std::string& name, auto&& out) {
             break;
         }
     }
-    iconv_close(cd);
 }
 
 void decode_each(std::string_view bytes, const Encoding& encoding, auto&& out) {
@@ -160,9 +205,7 @@ std::optional<Encoding> encoding_named(std::string_view label) {
         name == "ascii" || name == "ansi_x3.4-1968" || name == "cp819" || name == "ibm819")
         return Encoding{Encoding::cp1252, {}};
     if (name.empty()) return std::nullopt;
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    iconv_close(cd);
+    if (converter(name) == no_converter) return std::nullopt;
     return Encoding{Encoding::other, name};
 }
 

@@ -167,4 +167,23 @@ std::vector<HostileCase> corpus() {
 INSTANTIATE_TEST_SUITE_P(Corpus, Hostile, ::testing::ValuesIn(corpus()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A part is read once however often it is listed: files that list one
+// slide and its notes page, or one header, thousands of times cost a parse
+// per listing otherwise.
+TEST(PartsListedManyTimes, AreReadOnce) {
+    const std::string slides = fixtures::pptx({fixtures::shape({"slide words"})}, {0, 0, 0}, {"note words"});
+    EXPECT_EQ(convert_memory(slides).text, "slide words\r\nnote words\r\n");
+
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    std::string rels;
+    for (const char* id : {"rId1", "rId2", "rId3"})
+        rels += std::string("<Relationship Id=\"") + id +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+                "Target=\"header1.xml\"/>";
+    const std::string header = "<w:hdr " + w + "><w:p><w:r><w:t>header words</w:t></w:r></w:p></w:hdr>";
+    const std::string document =
+        fixtures::docx("<w:p><w:r><w:t>body words</w:t></w:r></w:p>", {{"word/header1.xml", header}}, rels);
+    EXPECT_EQ(convert_memory(document).text, "body words\r\nheader words\r\n");
+}
+
 }  // namespace
