@@ -11,10 +11,13 @@
 
 namespace testsupport {
 
-void replay_fuzz_inputs(const std::string& fuzz_dir, const std::string& corpus, FuzzEntry entry) {
+void replay_fuzz_inputs(const std::string& fuzz_dir, const std::string& corpus, FuzzEntry entry,
+                        const std::vector<std::string>& more_dirs) {
+    std::vector<std::filesystem::path> dirs = {std::filesystem::path(fuzz_dir) / "seeds" / corpus,
+                                               std::filesystem::path(fuzz_dir) / "regressions" / corpus};
+    dirs.insert(dirs.end(), more_dirs.begin(), more_dirs.end());
     std::vector<std::filesystem::path> files;
-    for (const char* kind : {"seeds", "regressions"}) {
-        const std::filesystem::path dir = std::filesystem::path(fuzz_dir) / kind / corpus;
+    for (const auto& dir : dirs) {
         if (!std::filesystem::exists(dir)) continue;
         for (const auto& item : std::filesystem::directory_iterator(dir))
             if (item.is_regular_file()) files.push_back(item.path());

@@ -12,7 +12,7 @@
 #   fuzz_gcc_libs <cmake target...>         only when it links project libraries
 #   fuzz_compile <newest header> <source...>
 #   fuzz_target <name> <entry> [setup] -- <link arguments...>
-#   fuzz_run <name> <corpus name> <fuzz dir> [libFuzzer options...]
+#   fuzz_run <name> <corpus name> <fuzz dir> [libFuzzer options, input dirs...]
 #   fuzz_finish
 #
 # FUZZ_FORK=n runs n worker processes per target (libFuzzer's -fork) that go
@@ -20,19 +20,33 @@
 # Failing inputs land in build/fuzz/<area>/crashes; copy those worth keeping
 # to <fuzz dir>/regressions/<corpus name>/, where the area's regression test
 # replays them. Each run's output is kept in build/fuzz/<area>/logs.
+#
+# FUZZ_COVERAGE=1 builds the targets with source coverage instead of the
+# sanitizers (in build/fuzz/<area>-coverage), runs each once over its corpus
+# as the fuzzers left it, and reports the lines and branches of the area's
+# own sources the corpus reaches.
 
 set -euo pipefail
 
 fuzz_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-fuzz_common_flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
-                   -fno-sanitize-recover=undefined)
+fuzz_coverage=${FUZZ_COVERAGE:-0}
+if ((fuzz_coverage)); then
+    fuzz_common_flags=(-std=c++20 -g -O1 -fprofile-instr-generate -fcoverage-mapping)
+else
+    fuzz_common_flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
+                       -fno-sanitize-recover=undefined)
+fi
 
 # fuzz_init <area> [seconds] [target...]
 fuzz_init() {
     fuzz_area=$1
     fuzz_seconds=${2:-120}
     fuzz_only=("${@:3}")
+    fuzz_corpus=$fuzz_root/build/fuzz/$fuzz_area/corpus
     fuzz_out=$fuzz_root/build/fuzz/$fuzz_area
+    if ((fuzz_coverage)); then
+        fuzz_out+=-coverage
+    fi
     fuzz_gcc=$fuzz_root/build/fuzz/gcc
     fuzz_failed=()
     mkdir -p "$fuzz_out/objects" "$fuzz_out/crashes" "$fuzz_out/logs"
@@ -80,9 +94,10 @@ fuzz_target() {
         -o "$fuzz_out/$name"
 }
 
-# fuzz_run <name> <corpus name> <fuzz dir> [libFuzzer options...]: runs a
-# target over its growing corpus, its seeds and its kept regressions, and
-# shows the final figures. A target that fails does not stop the others.
+# fuzz_run <name> <corpus name> <fuzz dir> [libFuzzer options and more input
+# directories...]: runs a target over its growing corpus, its seeds, its
+# kept regressions and the directories given, and shows the final figures.
+# A target that fails does not stop the others.
 fuzz_run() {
     local name=$1 corpus=$2 dir=$3
     shift 3
@@ -91,18 +106,37 @@ fuzz_run() {
     if [ "${FUZZ_FORK:-1}" -gt 1 ]; then
         fork=(-fork="$FUZZ_FORK" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     fi
-    mkdir -p "$fuzz_out/corpus/$corpus" "$dir/seeds/$corpus" "$dir/regressions/$corpus"
+    mkdir -p "$fuzz_corpus/$corpus" "$dir/seeds/$corpus" "$dir/regressions/$corpus"
+    if ((fuzz_coverage)); then
+        fuzz_report "$name" "$corpus" "$dir" "$@"
+        return
+    fi
     echo "== $name ($fuzz_seconds s): $log"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$fuzz_out/$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 "${fork[@]}" \
-        -artifact_prefix="$fuzz_out/crashes/$corpus-" "$@" \
-        "$fuzz_out/corpus/$corpus" "$dir/seeds/$corpus" "$dir/regressions/$corpus" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$fuzz_out/crashes/$corpus-" \
+        "$fuzz_corpus/$corpus" "$dir/seeds/$corpus" "$dir/regressions/$corpus" "$@" >"$log" 2>&1 || status=$?
     grep -E '^#[0-9]+:?[[:space:]].*cov: ' "$log" | tail -1 || true
     grep -E '^(Done |stat::number_of_executed_units|stat::peak_rss_mb|SUMMARY|==[0-9]+==ERROR)|Test unit written' \
         "$log" || true
     if ((status != 0)); then
         fuzz_failed+=("$name")
     fi
+}
+
+# The source coverage of one pass over a target's inputs: the area's own
+# files, not the harness, the tests or the system's libraries.
+fuzz_report() {
+    local name=$1 corpus=$2 dir=$3
+    shift 3
+    local profile=$fuzz_out/$corpus.profdata
+    LLVM_PROFILE_FILE=$fuzz_out/$corpus.profraw "$fuzz_out/$name" -runs=0 \
+        "$fuzz_corpus/$corpus" "$dir/seeds/$corpus" "$dir/regressions/$corpus" "$@" >"$fuzz_out/logs/$corpus.log" 2>&1
+    llvm-profdata merge -sparse "$fuzz_out/$corpus.profraw" -o "$profile"
+    echo "== $name: coverage of $(ls "$fuzz_corpus/$corpus" | wc -l) corpus inputs"
+    llvm-cov report "$fuzz_out/$name" -instr-profile="$profile" \
+        -ignore-filename-regex="^/usr/|^$fuzz_root/(.*/)?(tests|fuzz|testkit)/" |
+        awk 'NR > 2 && NF >= 13 && $(NF-3) != "0.00%" { sub(".*/", "", $1); print $1, "lines", $(NF-3), "branches", $NF }'
 }
 
 # Ends the script: non-zero when a target failed.

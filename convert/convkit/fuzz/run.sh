@@ -26,9 +26,11 @@ for reader in html rtf zip mail text document; do
     fuzz_target ${reader}_fuzz convkitfuzz::${reader}_one convkitfuzz::setup -- "${libs[@]}"
 done
 
-# Documents are small: 64 KiB reaches every reader's paths and keeps runs fast.
+# Documents are small: 64 KiB reaches every reader's paths and keeps runs
+# fast. The built-in sample's documents seed every target.
 for reader in html rtf zip mail text document; do
     dict=$kit/fuzz/dictionaries/$reader.dict
-    fuzz_run ${reader}_fuzz $reader "$kit/fuzz" -max_len=65536 $([ -f "$dict" ] && echo -dict="$dict")
+    fuzz_run ${reader}_fuzz $reader "$kit/fuzz" -max_len=65536 $([ -f "$dict" ] && echo -dict="$dict") \
+        "$root/sample/documents"
 done
 fuzz_finish

@@ -1,5 +1,5 @@
-// Replays the fuzz seeds and every input the fuzzers once failed on
-// (fuzz/run.sh) through the same entry points.
+// Replays the fuzz seeds, the built-in sample's documents and every input
+// the fuzzers once failed on (fuzz/run.sh) through the same entry points.
 #include <gtest/gtest.h>
 
 #include "fuzz_inputs.h"
@@ -18,7 +18,7 @@ class FuzzRegression : public ::testing::TestWithParam<Corpus> {};
 
 TEST_P(FuzzRegression, InputsKeepTheTextRules) {
     convkitfuzz::setup();
-    testsupport::replay_fuzz_inputs(CONVKIT_FUZZ_DIR, GetParam().name, GetParam().entry);
+    testsupport::replay_fuzz_inputs(CONVKIT_FUZZ_DIR, GetParam().name, GetParam().entry, {SAMPLE_DOCUMENTS});
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression,
