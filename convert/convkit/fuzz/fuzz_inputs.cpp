@@ -120,6 +120,18 @@ void zip_one(const std::uint8_t* data, std::size_t size) {
     convert(bytes, format, {DA_OK, DA_ERR_DAMAGED, DA_ERR_TOO_LARGE, DA_ERR_PROTECTED});
 }
 
+void office_one(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = view(data, size);
+    convkit::Format format = convkit::identify(bytes, nullptr);
+    if (format != convkit::Format::doc && format != convkit::Format::xls && format != convkit::Format::ppt) {
+        // Not identified: each reader still sees the bytes, chosen by their size.
+        static constexpr convkit::Format readers[] = {convkit::Format::doc, convkit::Format::xls,
+                                                      convkit::Format::ppt};
+        format = readers[size % 3];
+    }
+    convert(bytes, format, {DA_OK, DA_ERR_DAMAGED, DA_ERR_PROTECTED});
+}
+
 void mail_one(const std::uint8_t* data, std::size_t size) {
     setup();
     const std::string_view bytes = view(data, size);

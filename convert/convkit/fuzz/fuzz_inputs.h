@@ -22,6 +22,10 @@ void rtf_one(const std::uint8_t* data, std::size_t size);
 // listed as a plain archive.
 void zip_one(const std::uint8_t* data, std::size_t size);
 
+// A compound file: converted as the Word, Excel or PowerPoint document it
+// is identified as, or by one of those readers.
+void office_one(const std::uint8_t* data, std::size_t size);
+
 // An e-mail message, or an mbox file when it is identified as one.
 void mail_one(const std::uint8_t* data, std::size_t size);
 

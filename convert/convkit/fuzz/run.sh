@@ -2,7 +2,7 @@
 # Builds the conversion kit's fuzz targets and runs each for a while
 # (tests/support/libfuzzer.sh):
 #   convert/convkit/fuzz/run.sh [seconds per target] [target...]   (default 120)
-# Targets: html_fuzz, rtf_fuzz, zip_fuzz, mail_fuzz, text_fuzz, document_fuzz;
+# Targets: html_fuzz, rtf_fuzz, zip_fuzz, office_fuzz, mail_fuzz, text_fuzz, document_fuzz;
 # each has its corpus named without "_fuzz".
 #
 # The kit's sources and the code page tables it uses are compiled with clang
@@ -14,23 +14,25 @@ root=$fuzz_root
 kit=$root/convert/convkit
 packages=(gmime-3.0 poppler-cpp libzip expat libmagic)
 
-flags=(-I"$kit/include" -I"$kit/src" -I"$kit/fuzz" -I"$kit/testkit" -I"$root/common/include"
+flags=(-I"$kit/include" -I"$kit/src" -I"$kit/fuzz" -I"$kit/testkit" -I"$root/common/include" -I"$root/convert/compound"
        -I"$root/platform/include" $(pkg-config --cflags "${packages[@]}"))
-newest=$(ls -t "$kit"/include/*.h "$kit"/src/*.h "$kit"/fuzz/*.h "$kit"/testkit/*.h "$root"/common/include/*.h \
+newest=$(ls -t "$kit"/include/*.h "$kit"/src/*.h "$root"/convert/compound/*.h "$kit"/fuzz/*.h "$kit"/testkit/*.h "$root"/common/include/*.h \
          "$root"/platform/include/platform/*.h | head -1)
-fuzz_compile "$newest" "$kit"/src/*.cpp "$kit/fuzz/fuzz_inputs.cpp" "$kit/testkit/memory_io.cpp" \
+fuzz_compile "$newest" "$kit"/src/*.cpp "$root/convert/compound/compound_file.cpp" "$kit/fuzz/fuzz_inputs.cpp" \
+    "$kit/testkit/memory_io.cpp" \
     "$root/platform/src/codepage.cpp"
 
 libs=($(pkg-config --libs "${packages[@]}"))
-for reader in html rtf zip mail text document; do
+for reader in html rtf zip office mail text document; do
     fuzz_target ${reader}_fuzz convkitfuzz::${reader}_one convkitfuzz::setup -- "${libs[@]}"
 done
 
 # Documents are small: 64 KiB reaches every reader's paths and keeps runs
-# fast. The built-in sample's documents seed every target.
-for reader in html rtf zip mail text document; do
+# fast. The built-in sample's documents and the tests' documents seed every
+# target.
+for reader in html rtf zip office mail text document; do
     dict=$kit/fuzz/dictionaries/$reader.dict
     fuzz_run ${reader}_fuzz $reader "$kit/fuzz" -max_len=65536 $([ -f "$dict" ] && echo -dict="$dict") \
-        "$root/sample/documents"
+        "$root/sample/documents" "$kit/tests/documents"
 done
 fuzz_finish

@@ -23,6 +23,9 @@ bool needs_whole_file(Format format) {
     case Format::odp:
     case Format::zip:
     case Format::broken_zip:
+    case Format::doc:
+    case Format::xls:
+    case Format::ppt:
         return true;
     default:
         return false;
@@ -53,6 +56,12 @@ std::int32_t dispatch(std::string_view bytes, Format format, std::uint16_t fallb
     case Format::ods:
     case Format::odp:
         return convert_odf(bytes, sink);
+    case Format::doc:
+        return convert_word(bytes, sink);
+    case Format::xls:
+        return convert_excel(bytes, sink);
+    case Format::ppt:
+        return convert_powerpoint(bytes, sink);
     case Format::zip:
         return convert_zip_listing(bytes, sink);
     case Format::broken_zip:

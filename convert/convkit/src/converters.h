@@ -30,6 +30,12 @@ std::int32_t convert_ooxml(std::string_view bytes, Format format, TextSink& sink
 // Format::odt, ods or odp.
 std::int32_t convert_odf(std::string_view bytes, TextSink& sink);
 
+// Word, Excel and PowerPoint 97-2003: compound files holding a
+// "WordDocument", "Workbook" (or "Book") or "PowerPoint Document" stream.
+std::int32_t convert_word(std::string_view bytes, TextSink& sink);
+std::int32_t convert_excel(std::string_view bytes, TextSink& sink);
+std::int32_t convert_powerpoint(std::string_view bytes, TextSink& sink);
+
 // One message, or every message of an mbox file.
 std::int32_t convert_email(std::string_view bytes, bool mbox, TextSink& sink);
 

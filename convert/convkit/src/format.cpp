@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "compound_file.h"
 #include "convkit.h"
 #include "text_decode.h"
 #include "zip_archive.h"
@@ -41,6 +42,17 @@ Format inspect_zip(std::string_view bytes) {
         if (zip.contains("ppt/presentation.xml")) return Format::pptx;
     }
     return Format::zip;
+}
+
+// Word, Excel and PowerPoint name their main stream; other compound files
+// (Works, pictures, installers) are left to the later checks.
+Format inspect_compound(std::string_view bytes) {
+    CompoundFile file;
+    if (!file.open(bytes)) return Format::unknown;
+    if (file.has_stream(u"WordDocument")) return Format::doc;
+    if (file.has_stream(u"Workbook") || file.has_stream(u"Book")) return Format::xls;
+    if (file.has_stream(u"PowerPoint Document")) return Format::ppt;
+    return Format::unknown;
 }
 
 bool is_rtf(std::string_view head) {
@@ -223,6 +235,10 @@ Format identify(std::string_view bytes, magic_t magic) {
     if (starts_with(head, "PK\x03\x04") || starts_with(head, "PK\x05\x06")) return inspect_zip(bytes);
     if (head.substr(0, 1024).find("%PDF-") != std::string_view::npos) return Format::pdf;
     if (is_rtf(head)) return Format::rtf;
+    if (CompoundFile::has_signature(head)) {
+        Format format = inspect_compound(bytes);
+        if (format != Format::unknown) return format;
+    }
 
     Encoding encoding;
     std::size_t bom = byte_order_mark(head, encoding);

@@ -21,6 +21,9 @@ enum class Format {
     odt,         // OpenDocument text, spreadsheet and presentation
     ods,
     odp,
+    doc,         // Word, Excel and PowerPoint 97-2003 (compound files)
+    xls,
+    ppt,
     zip,         // any other zip archive
     broken_zip,  // starts like a zip archive but cannot be opened
     no_text,     // identified, but a kind without text (pictures, sound, compressed data)

@@ -1,4 +1,4 @@
-// Replays the fuzz seeds, the built-in sample's documents and every input
+// Replays the fuzz seeds, the built-in sample's and the tests' documents and every input
 // the fuzzers once failed on (fuzz/run.sh) through the same entry points.
 #include <gtest/gtest.h>
 
@@ -18,12 +18,13 @@ class FuzzRegression : public ::testing::TestWithParam<Corpus> {};
 
 TEST_P(FuzzRegression, InputsKeepTheTextRules) {
     convkitfuzz::setup();
-    testsupport::replay_fuzz_inputs(CONVKIT_FUZZ_DIR, GetParam().name, GetParam().entry, {SAMPLE_DOCUMENTS});
+    testsupport::replay_fuzz_inputs(CONVKIT_FUZZ_DIR, GetParam().name, GetParam().entry, {SAMPLE_DOCUMENTS, CONVKIT_TEST_DOCUMENTS});
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression,
                          ::testing::Values(Corpus{"html", convkitfuzz::html_one}, Corpus{"rtf", convkitfuzz::rtf_one},
-                                           Corpus{"zip", convkitfuzz::zip_one}, Corpus{"mail", convkitfuzz::mail_one},
+                                           Corpus{"zip", convkitfuzz::zip_one}, Corpus{"office", convkitfuzz::office_one},
+                                           Corpus{"mail", convkitfuzz::mail_one},
                                            Corpus{"text", convkitfuzz::text_one},
                                            Corpus{"document", convkitfuzz::document_one}),
                          [](const auto& info) { return std::string(info.param.name); });

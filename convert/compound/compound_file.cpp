@@ -36,7 +36,16 @@ void append_table(const unsigned char* sector, std::size_t size, std::vector<std
 
 }  // namespace
 
+bool CompoundFile::has_signature(std::string_view bytes) {
+    return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
 bool CompoundFile::read_at(std::uint64_t offset, void* buffer, std::size_t size) const {
+    if (fd_ < 0) {
+        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+        std::memcpy(buffer, bytes_.data() + offset, size);
+        return true;
+    }
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
@@ -59,11 +68,23 @@ bool CompoundFile::read_sector(std::uint32_t sector, unsigned char* buffer) cons
 
 bool CompoundFile::open(int fd) {
     fd_ = fd;
-    fat_.clear();
+    bytes_ = {};
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size < 512) return false;
+    if (fstat(fd, &st) != 0) return open_ = false;
     fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    return open_ = read_header();
+}
 
+bool CompoundFile::open(std::string_view bytes) {
+    fd_ = -1;
+    bytes_ = bytes;
+    fileSize_ = bytes.size();
+    return open_ = read_header();
+}
+
+bool CompoundFile::read_header() {
+    fat_.clear();
+    if (fileSize_ < 512) return false;
     unsigned char header[512];
     if (!read_at(0, header, sizeof header) || std::memcmp(header, kSignature, sizeof kSignature) != 0) return false;
     const std::uint16_t sectorShift = read_u16(header + 0x1E);
@@ -187,27 +208,41 @@ bool CompoundFile::read_mini(const Entry& root, const Entry& stream, std::size_t
     return true;
 }
 
-bool CompoundFile::read_stream(std::u16string_view name, std::size_t limit, std::vector<unsigned char>* out) const {
-    std::vector<Entry> entries;
-    if (fd_ < 0 || !read_directory(&entries) || entries.empty() || entries[0].type != kRootEntry) return false;
+bool CompoundFile::find_stream(std::u16string_view name, std::vector<Entry>* entries, std::size_t* index) const {
+    if (!open_ || !read_directory(entries) || entries->empty() || (*entries)[0].type != kRootEntry) return false;
 
     // The root's children form a tree of siblings; walk all of it, each
     // entry once, whatever links a damaged file holds.
-    std::vector<bool> visited(entries.size(), false);
-    std::vector<std::uint32_t> pending{entries[0].child};
+    std::vector<bool> visited(entries->size(), false);
+    std::vector<std::uint32_t> pending{(*entries)[0].child};
     while (!pending.empty()) {
         const std::uint32_t id = pending.back();
         pending.pop_back();
-        if (id == kNoStream || id >= entries.size() || visited[id]) continue;
+        if (id == kNoStream || id >= entries->size() || visited[id]) continue;
         visited[id] = true;
-        const Entry& entry = entries[id];
+        const Entry& entry = (*entries)[id];
         if (entry.type == kStreamEntry && same_name(entry.name, name)) {
-            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, limit));
-            if (entry.size < miniCutoff_) return read_mini(entries[0], entry, length, out);
-            return read_chain(entry.start, length, out);
+            *index = id;
+            return true;
         }
         pending.push_back(entry.left);
         pending.push_back(entry.right);
     }
     return false;
+}
+
+bool CompoundFile::has_stream(std::u16string_view name) const {
+    std::vector<Entry> entries;
+    std::size_t index;
+    return find_stream(name, &entries, &index);
+}
+
+bool CompoundFile::read_stream(std::u16string_view name, std::size_t limit, std::vector<unsigned char>* out) const {
+    std::vector<Entry> entries;
+    std::size_t index;
+    if (!find_stream(name, &entries, &index)) return false;
+    const Entry& entry = entries[index];
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, limit));
+    if (entry.size < miniCutoff_) return read_mini(entries[0], entry, length, out);
+    return read_chain(entry.start, length, out);
 }

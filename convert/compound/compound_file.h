@@ -1,7 +1,7 @@
 // A reader of the compound-file format (OLE structured storage): finds a
-// stream of the root storage and reads it. Every sector number, chain and
-// directory link is checked against the file, so a malformed or hostile file
-// can only make a read fail.
+// stream of the root storage and reads it, from a file or from bytes in
+// memory. Every sector number, chain and directory link is checked against
+// the file, so a malformed or hostile file can only make a read fail.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,18 @@ public:
     // it holds no readable compound file.
     bool open(int fd);
 
+    // The same over a file held in memory; `bytes` must outlive the reader.
+    bool open(std::string_view bytes);
+
+    // Whether `bytes` start with the compound-file signature.
+    static bool has_signature(std::string_view bytes);
+
     // Reads the stream `name` (compared ignoring ASCII case) of the root
     // storage, up to `limit` bytes; false when it is missing or unreadable.
     bool read_stream(std::u16string_view name, std::size_t limit, std::vector<unsigned char>* out) const;
+
+    // Whether the root storage has the stream `name`.
+    bool has_stream(std::u16string_view name) const;
 
 private:
     struct Entry {
@@ -29,6 +38,7 @@ private:
         std::uint64_t size = 0;
     };
 
+    bool read_header();
     bool read_at(std::uint64_t offset, void* buffer, std::size_t size) const;
     bool read_sector(std::uint32_t sector, unsigned char* buffer) const;
     // The sectors of a chain in `table`, as many as `length` bytes need
@@ -37,9 +47,12 @@ private:
                std::size_t unit, std::vector<std::uint32_t>* sectors) const;
     bool read_chain(std::uint32_t start, std::uint64_t length, std::vector<unsigned char>* out) const;
     bool read_directory(std::vector<Entry>* entries) const;
+    bool find_stream(std::u16string_view name, std::vector<Entry>* entries, std::size_t* index) const;
     bool read_mini(const Entry& root, const Entry& stream, std::size_t length, std::vector<unsigned char>* out) const;
 
     int fd_ = -1;
+    std::string_view bytes_;  // the file, when it is read from memory
+    bool open_ = false;
     std::uint64_t fileSize_ = 0;
     std::size_t sectorSize_ = 512;
     std::uint32_t sectorCount_ = 0;
