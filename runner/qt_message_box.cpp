@@ -1,8 +1,14 @@
-// The message boxes of the programs with a display, installed with
-// plat::install_window_message_boxes: a Qt module, loaded only when a display
-// is available, so that the object runner stays free of Qt otherwise.
+// The message boxes and the choice dialog of the programs with a display,
+// installed with plat::install_window_message_boxes: a Qt module, loaded only
+// when a display is available, so that the object runner stays free of Qt
+// otherwise.
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QString>
 #include <QThread>
 
@@ -49,12 +55,16 @@ std::vector<Button> ButtonsOf(std::uint32_t flags) {
     }
 }
 
-int Show(std::string_view text, std::string_view caption, std::uint32_t flags) {
+void EnsureApplication() {
     static int argc = 1;
     static char name[] = "ksd_run";
     static char* argv[] = {name, nullptr};
     static std::unique_ptr<QApplication> application;
     if (!QApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
+}
+
+int Show(std::string_view text, std::string_view caption, std::uint32_t flags) {
+    EnsureApplication();
 
     QMessageBox box(IconOf(flags), FromSystemText(caption), FromSystemText(text));
     const auto buttons = ButtonsOf(flags);
@@ -67,15 +77,47 @@ int Show(std::string_view text, std::string_view caption, std::uint32_t flags) {
     return plat::IDCANCEL;
 }
 
+// The message, the list with the first item selected, and OK only: the
+// dialog always ends with a choice, also when it is closed.
+int Choose(std::string_view text, std::string_view caption, const std::vector<std::string>& items) {
+    EnsureApplication();
+    QDialog dialog;
+    dialog.setWindowTitle(FromSystemText(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(FromSystemText(text));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    auto* list = new QListWidget;
+    for (const std::string& item : items) list->addItem(FromSystemText(item));
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+    return list->currentRow() < 0 ? 0 : list->currentRow();
+}
+
+// Widgets live on the application's thread: a dialog of any other thread is
+// shown there, and the views stay valid because their owner waits.
+template <typename Answer>
+int OnApplicationThread(Answer answer) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) return answer();
+    int result = 0;
+    QMetaObject::invokeMethod(
+        application, [&] { result = answer(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
 }  // namespace
 
 extern "C" int ksdQtMessageBox(std::string_view text, std::string_view caption, std::uint32_t flags) {
-    // Widgets live on the application's thread: a box of any other thread is
-    // shown there, and the views stay valid because their owner waits.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread()) return Show(text, caption, flags);
-    int answer = plat::IDCANCEL;
-    QMetaObject::invokeMethod(
-        application, [&] { answer = Show(text, caption, flags); }, Qt::BlockingQueuedConnection);
-    return answer;
+    return OnApplicationThread([&] { return Show(text, caption, flags); });
+}
+
+extern "C" int ksdQtChoiceBox(std::string_view text, std::string_view caption, const std::vector<std::string>& items) {
+    return OnApplicationThread([&] { return Choose(text, caption, items); });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Custextn.h"
 #include "agent_log.h"
 #include "attributes.h"
 #include "enum_settings.h"
@@ -33,6 +34,7 @@ struct FileAgent {
     std::unique_ptr<Enumeration> walk;  // one enumeration at a time
     std::unordered_map<OBJHANDLE, std::unique_ptr<FileObject>> objects;
     IconCache icons;
+    std::unique_ptr<CCustomExtension> converters;  // from the first initAgent to the last deinitAgent
 };
 
 FileAgent agent;
@@ -95,9 +97,10 @@ std::uint32_t closeFindObjectHandle(FINDHANDLE find) {
 std::int32_t openObject(OBJHANDLE* out, const OBJECT_HANDLE* handle) {
     if (!out) return plat::ERROR_INVALID_PARAMETER;
     *out = AGENT_INVALID_HANDLE;
+    if (!agent.converters) return plat::ERROR_INVALID_HANDLE;  // not initialised
     try {
         std::unique_ptr<FileObject> file;
-        const std::int32_t result = file_open(handle, &file, agent.log);
+        const std::int32_t result = file_open(handle, *agent.converters, &file, agent.log);
         if (result != 0) return result;
         const auto address = reinterpret_cast<OBJHANDLE>(file.get());
         agent.objects.emplace(address, std::move(file));
@@ -208,6 +211,7 @@ int deinitAgent() {
     agent.icons.clear();
     agent.walk.reset();
     agent.objects.clear();
+    agent.converters.reset();
     agent.strings.release();
     agent.log.detach();
     return 0;
@@ -246,6 +250,8 @@ extern "C" __attribute__((visibility("default"))) std::uint32_t initAgent(const 
         agent.strings.load(language ? language : "");
         agent.agentKey = agentKey;
         agent.typeName = agent.strings.get(STR_TYPE_NAME);
+        agent.converters = std::make_unique<CCustomExtension>();
+        agent.converters->Start(agent.agentKey, agent.log);
     }
     *outVectors = &vectors;
     *outTypeName = agent.typeName.c_str();

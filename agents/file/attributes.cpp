@@ -16,7 +16,7 @@ namespace {
 // The account name of the file's owner; "" when it cannot be found.
 std::string owner_name(const FileObject& file) {
     struct stat st {};
-    if (fstat(file.fd, &st) != 0) return {};
+    if (fstat(file.named(), &st) != 0) return {};
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 1024);
     passwd entry{};
@@ -45,7 +45,7 @@ void add(std::vector<std::string>& texts, std::string name, std::string value) {
 std::int32_t file_date(const FileObject& file) {
     struct stat st {};
     std::tm local{};
-    if (fstat(file.fd, &st) != 0 || !localtime_r(&st.st_mtime, &local)) return 0;
+    if (fstat(file.named(), &st) != 0 || !localtime_r(&st.st_mtime, &local)) return 0;
     const int year = local.tm_year + 1900;
     if (year < 1971 || year > 2036) return 0;
     return static_cast<std::int32_t>(st.st_mtime);
@@ -58,7 +58,7 @@ std::vector<std::string> file_attributes(const FileObject& file, const AgentStri
 
     std::vector<std::string> texts;
     SummaryInfo summary;
-    if (readSummary && read_summary_info(file.fd, &summary) && !in_trash(file.path)) {
+    if (readSummary && read_summary_info(file.named(), &summary) && !in_trash(file.path)) {
         add(texts, strings.get(STR_TITLE), summary.title.empty() ? title : summary.title);
         add(texts, strings.get(STR_AUTHOR), summary.author);
         add(texts, strings.get(STR_LOCATION), location);

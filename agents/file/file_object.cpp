@@ -14,6 +14,7 @@
 FileObject::~FileObject() {
     if (view) munmap(const_cast<unsigned char*>(view), size);
     if (fd >= 0) close(fd);
+    if (namedFd >= 0) close(namedFd);
 }
 
 std::string handle_path(const OBJECT_HANDLE* handle) {
@@ -35,11 +36,11 @@ void log_open_error(const AgentLog& log, const std::string& path, int err) {
 
 }  // namespace
 
-std::int32_t file_open(const OBJECT_HANDLE* handle, std::unique_ptr<FileObject>* out, const AgentLog& log) {
+std::int32_t file_open(const OBJECT_HANDLE* handle, CCustomExtension& converters, std::unique_ptr<FileObject>* out,
+                       const AgentLog& log) {
     out->reset();
     auto file = std::make_unique<FileObject>();
     file->path = handle_path(handle);
-    AGENT_DEBUG(log, "Calling CreateFile for %s; Custom = %d", plat::utf8_to_cp1252(file->path).c_str(), 0);
 
     // A FIFO, socket or device named here is refused before it is opened:
     // opening some of them blocks or has effects of its own.
@@ -50,11 +51,21 @@ std::int32_t file_open(const OBJECT_HANDLE* handle, std::unique_ptr<FileObject>*
         return plat::ERROR_INVALID_HANDLE;
     }
     if (!S_ISREG(st.st_mode)) return plat::ERROR_INVALID_HANDLE;
-    file->fd = open(file->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    std::string opened = file->path;
+    const std::size_t dot = file->path.rfind('.');
+    if (dot != std::string::npos && converters.IsHandled(std::string_view(file->path).substr(dot + 1))) {
+        opened = converters.CreateTextVersion(std::string_view(file->path).substr(dot + 1), file->path);
+        file->converted = opened != file->path;
+    }
+    AGENT_DEBUG(log, "Calling CreateFile for %s; Custom = %d", plat::utf8_to_cp1252(opened).c_str(),
+                file->converted ? 1 : 0);
+    file->fd = open(opened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file->fd < 0) {
-        log_open_error(log, file->path, errno);
+        log_open_error(log, opened, errno);
         return plat::ERROR_INVALID_HANDLE;
     }
+    if (file->converted) file->namedFd = open(file->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         log.entry(__FILE__, __LINE__, "OpenObject: OpenObject() failed. Returning invalid handle.");
         return plat::ERROR_INVALID_HANDLE;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Custextn.h"
 #include "agent_log.h"
 #include "ksd_agent.h"
 
@@ -15,19 +16,26 @@ struct FileObject {
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
 
-    int fd = -1;
+    int fd = -1;                           // the file read
     std::string path;                      // the file the object handle names (file-system bytes)
+    bool converted = false;                // the bytes come from a custom converter's text version
+    int namedFd = -1;                      // when converted: the named file, for its attributes
     const unsigned char* view = nullptr;   // the mapping; null for an empty file or the fallback reader
     std::uint64_t size = 0;
     std::int64_t position = 0;             // -1 marks an empty file
     std::uint32_t tag = AGENT_OBJECT_TAG;
     bool fallback = false;                 // read through `fd` instead of the mapping
+
+    // The named file, whose date, owner and summary the attributes report.
+    int named() const { return converted ? namedFd : fd; }
 };
 
 // Opens the regular file named by an object handle: 0, or 6 with *out null.
 // Only regular files are opened; a path that does not name one fails
-// quietly, like a file that vanished.
-std::int32_t file_open(const OBJECT_HANDLE* handle, std::unique_ptr<FileObject>* out, const AgentLog& log);
+// quietly, like a file that vanished. When a custom converter handles the
+// file's extension, its text version is read instead.
+std::int32_t file_open(const OBJECT_HANDLE* handle, CCustomExtension& converters, std::unique_ptr<FileObject>* out,
+                       const AgentLog& log);
 
 std::int32_t file_read(FileObject& file, unsigned char* buffer, std::uint32_t size, std::uint32_t* count);
 std::int32_t file_seek(FileObject& file, std::uint16_t origin, std::int32_t offset);

@@ -1,6 +1,7 @@
 // Message boxes through a per-process handler.
 #include "platform/message_box.h"
 
+#include "platform/choice_box.h"
 #include "platform/codepage.h"
 #include "platform/library.h"
 
@@ -94,8 +95,10 @@ bool install_window_message_boxes() {
     // process still refers to it at exit.
     static Library* const module = Library::load("ksd_run_msgbox").release();
     static const MessageBoxHandler draw = module ? module->function<MessageBoxHandler>("ksdQtMessageBox") : nullptr;
-    if (!draw) return false;
+    static const ChoiceHandler choose = module ? module->function<ChoiceHandler>("ksdQtChoiceBox") : nullptr;
+    if (!draw || !choose) return false;
     set_message_box_handler(draw);
+    set_choice_handler(choose);
     return true;
 }
 

@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -12,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/choice_box.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
 #include "qt_application.h"
@@ -56,6 +60,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Press{plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON2, QMessageBox::Yes, plat::IDYES},
                       Press{plat::MB_RETRYCANCEL, QMessageBox::Retry, plat::IDRETRY},
                       Press{plat::MB_ABORTRETRYIGNORE | plat::MB_ICONSTOP, QMessageBox::Ignore, plat::IDIGNORE}));
+
+TEST(WindowChoiceBox, AnswersTheItemChosenAndAlwaysEndsWithAChoice) {
+    ASSERT_TRUE(plat::install_window_message_boxes());
+    QString title, text;
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        text = dialog->findChild<QLabel*>()->text();
+        auto* list = dialog->findChild<QListWidget*>();
+        rows = list->count();
+        list->setCurrentRow(1);
+        dialog->accept();
+    });
+    EXPECT_EQ(plat::choice_box("Which one for 'TXT'?", "Select DLL for File Extension", {"A.SO", "B.SO", "C.SO"}), 1);
+    EXPECT_EQ(title, "Select DLL for File Extension");
+    EXPECT_EQ(text, "Which one for 'TXT'?");
+    EXPECT_EQ(rows, 3);
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });  // closed without OK: the first
+    EXPECT_EQ(plat::choice_box("Again", "Select DLL for File Extension", {"A.SO", "B.SO"}), 0);
+    plat::set_choice_handler(nullptr);
+    plat::set_message_box_handler(nullptr);
+    EXPECT_EQ(plat::choice_box("Nobody", "Select DLL for File Extension", {"A.SO"}), -1);
+}
 
 TEST(WindowMessageBoxes, BoxesOfOtherThreadsShowOnTheWindowThread) {
     ASSERT_TRUE(plat::install_window_message_boxes());

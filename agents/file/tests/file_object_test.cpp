@@ -73,6 +73,44 @@ protected:
 
 };
 
+TEST_F(FileObjectTest, FilesOfAConvertersExtensionAreReadAsTheirTextVersion) {
+    // An installation whose Custom directory converts DOC and RTF files.
+    fs::create_directories(home_.path("app/Custom"));
+    fs::copy_file(std::string(CONVERTER_DIR) + "/conv_docrtf.so", home_.path("app/Custom/conv_docrtf.so"));
+    ASSERT_TRUE(SetRegValue(KSD_ROOT_KEY, "AppPath", home_.path("app")));
+    agents_.reset();
+    agents_ = std::make_unique<CAgent>();
+    ASSERT_EQ(agents_->Load(0), 1);
+    agent_ = agents_->entries[0].vectors;
+    std::uint32_t indexed = 0;
+    EXPECT_TRUE(GetRegValue((agent_key() + "\\IndexedExtensions").c_str(), "RTF", &indexed));
+    EXPECT_EQ(indexed, 1u);
+
+    SummaryProperties properties;
+    properties.texts = {{2, "Own Title"}};
+    const std::string doc = home_.path("memo.doc");
+    write_bytes(doc, compound_file(summary_stream(properties)));
+    set_mtime(doc, 2001, 2, 3);
+    testsupport::write_file(home_.path("note.rtf"), "fail this");  // the converter fails: the file's own bytes
+    testsupport::write_file(home_.path("plain.txt"), "plain words");
+
+    OBJHANDLE object = open(doc);
+    const std::string text = read_all(object, 4096);
+    EXPECT_EQ(text.rfind("conv_docrtf ", 0), 0u);
+    EXPECT_EQ(agent_->read.closeObject(object), 0);
+    std::int32_t date = 0;
+    const std::vector<std::string> texts = attributes(doc, &date);  // of the named file, not the text version
+    EXPECT_EQ(texts.at(1), "Own Title");
+    EXPECT_NE(date, 0);
+
+    object = open(home_.path("note.rtf"));
+    EXPECT_EQ(read_all(object, 4096), "fail this");
+    EXPECT_EQ(agent_->read.closeObject(object), 0);
+    object = open(home_.path("plain.txt"));
+    EXPECT_EQ(read_all(object, 4096), "plain words");
+    EXPECT_EQ(agent_->read.closeObject(object), 0);
+}
+
 TEST_F(FileObjectTest, EmptyFileOpensAndEndsAtOnce) {
     const std::string path = home_.path("empty.txt");
     testsupport::write_file(path, "");

@@ -44,8 +44,9 @@ int message_box(std::string_view text, std::string_view caption, std::uint32_t f
 // restores the default.
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 
-// Installs the handler of programs with a display: boxes are Qt dialogs of
-// the installation's message-box module (ksd_run_msgbox.so), so the program
+// Installs the handler of programs with a display, and the handler of the
+// choice dialog (platform/choice_box.h): boxes are Qt dialogs of the
+// installation's message-box module (ksd_run_msgbox.so), so the program
 // itself needs no Qt for them. A box asked for by a thread other than the Qt
 // application's is shown on the application's thread, the asking thread
 // waiting for the answer. The module stays loaded for the rest of the
