@@ -3,17 +3,54 @@
 // the engine storing the words. Malformed documents never end the run.
 #include <gtest/gtest.h>
 
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+
 #include <filesystem>
 #include <string>
 
 #include "fixtures.h"
 #include "install_defaults.h"
 #include "ksd_cmn.h"
+#include "office_binary_fixtures.h"
+#include "program_run.h"
 #include "run_fixture.h"
 #include "sample_pdf.h"
 
 namespace pipeline_test {
 namespace {
+
+std::string gzip(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string bzip2(std::string bytes) {
+    std::string out(bytes.size() + bytes.size() / 100 + 700, '\0');
+    unsigned size = static_cast<unsigned>(out.size());
+    BZ2_bzBuffToBuffCompress(out.data(), &size, bytes.data(), static_cast<unsigned>(bytes.size()), 9, 0, 0);
+    out.resize(size);
+    return out;
+}
+
+std::string xz(const std::string& bytes) {
+    std::string out(lzma_stream_buffer_bound(bytes.size()), '\0');
+    std::size_t size = 0;
+    lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size(), reinterpret_cast<std::uint8_t*>(out.data()), &size, out.size());
+    out.resize(size);
+    return out;
+}
 
 class IndexFormatsTest : public RunFixture {
 protected:
@@ -67,6 +104,45 @@ TEST_F(IndexFormatsTest, EachFormatReachesTheIndexThroughTheWorker) {
     // The file agent's attributes are fields.
     EXPECT_EQ(Search("title: letter").size(), 1u);
     EXPECT_EQ(Search("extension: pdf").size(), 1u);
+}
+
+TEST_F(IndexFormatsTest, LegacyOfficeFilesAndTheShippedConvertersReachTheIndex) {
+    Add("report.doc", fixtures::word_document({{u"legacy docword here\r", true}}));
+    Add("sheet.xls", fixtures::excel_workbook({{"Sheet1", {fixtures::label_sst(0, 0, 0)}}}, {u"xlsword"}));
+    Add("talk.ppt", fixtures::powerpoint({{{u"pptword title"}, {}, {u"pptnotes"}}}));
+    Add("README.txt.gz", gzip("the gzipped readme with gzword\n"));
+    Add("manual.html.bz2", bzip2("<html><head><title>Manual</title></head><body><p>bzword</p></body></html>"));
+    Add("notes.xz", xz("xzword in a compressed note\n"));
+    const std::string chapter = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                                "<title>Chapter</title></head><body><p>";
+    Add("book.epub", fixtures::zip_of({{"mimetype", "application/epub+zip"},
+                                       {"META-INF/container.xml",
+                                        "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+                                        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>"},
+                                       {"OEBPS/content.opf",
+                                        "<package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>"
+                                        "<item id=\"c2\" href=\"text/two.xhtml\"/><item id=\"c1\" href=\"text/one%20a.xhtml\"/>"
+                                        "</manifest><spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>"},
+                                       {"OEBPS/text/two.xhtml", chapter + "secondchapterword</p></body></html>"},
+                                       {"OEBPS/text/one a.xhtml", chapter + "epubword &amp; more</p></body></html>"}},
+                                      true));
+    Install();
+    // The converters registered their extensions at the run's first load.
+    const RunResult result = Run();
+    EXPECT_EQ(result.outcome, RunOutcome::used);
+    EXPECT_EQ(result.objects, 7u);
+
+    for (const auto& [word, file] : std::vector<std::pair<std::string, std::string>>{
+             {"docword", "report.doc"}, {"xlsword", "sheet.xls"}, {"pptword", "talk.ppt"}, {"pptnotes", "talk.ppt"},
+             {"gzword", "README.txt.gz"}, {"bzword", "manual.html.bz2"}, {"xzword", "notes.xz"},
+             {"epubword", "book.epub"}, {"secondchapterword", "book.epub"}}) {
+        const testsupport::ProgramOutcome found = testsupport::run_program(
+            testsupport::app_dir() + "/ksd_query", {"ksd_query", word}, home_.dir());
+        EXPECT_EQ(found.code, 0) << found.err;
+        EXPECT_NE(found.out.find("Results 1-1 of 1."), std::string::npos) << word << ":\n" << found.out;
+        EXPECT_NE(found.out.find(documents_ + "/" + file), std::string::npos) << word << ":\n" << found.out;
+    }
+    EXPECT_TRUE(Search("bz2word").empty());  // the compressed bytes themselves are not indexed
 }
 
 TEST_F(IndexFormatsTest, MalformedDocumentsNeverEndTheRun) {
