@@ -165,21 +165,29 @@ std::string excel_workbook(const std::vector<std::pair<std::string, std::vector<
         data.append(12, '\0');
         return biff_record(0x0809, data);
     };
-    // Shared strings; a long one goes on in a CONTINUE record, in 16-bit characters.
-    std::string sst, continued;
-    add32(sst, static_cast<std::uint32_t>(shared.size()));
-    add32(sst, static_cast<std::uint32_t>(shared.size()));
+    // Shared strings in records of at most 8224 bytes, as Excel writes
+    // them; the first long one is cut and goes on in the next record, in
+    // 16-bit characters.
+    std::vector<std::string> parts(1);
+    add32(parts[0], static_cast<std::uint32_t>(shared.size()));
+    add32(parts[0], static_cast<std::uint32_t>(shared.size()));
+    bool cut = false;
     for (const std::u16string& text : shared) {
-        std::string& out = continued.empty() ? sst : continued;
-        add16(out, static_cast<std::uint32_t>(text.size()));
-        if (text.size() > 40 && continued.empty()) {
-            out += biff_chars(text.substr(0, 20));
-            continued = "\x01" + utf16le(text.substr(20));
-        } else {
-            out += biff_chars(text);
+        std::string count;
+        add16(count, static_cast<std::uint32_t>(text.size()));
+        if (text.size() > 40 && !cut) {
+            cut = true;
+            parts.back() += count + biff_chars(text.substr(0, 20));
+            parts.emplace_back(1, '\x01');  // the rest in 16-bit characters
+            parts.back() += utf16le(text.substr(20));
+            continue;
         }
+        const std::string encoded = count + biff_chars(text);
+        if (parts.back().size() + encoded.size() > 8224) parts.emplace_back();
+        parts.back() += encoded;
     }
-    std::string sst_records = biff_record(0x00FC, sst) + (continued.empty() ? "" : biff_record(0x003C, continued));
+    std::string sst_records = biff_record(0x00FC, parts[0]);
+    for (std::size_t i = 1; i < parts.size(); ++i) sst_records += biff_record(0x003C, parts[i]);
 
     std::size_t globals_size = bof(5).size() + globals.size() + sst_records.size() + 4;
     for (const auto& sheet : sheets) globals_size += 4 + 8 + sheet.first.size();
