@@ -30,11 +30,15 @@ for reader in html rtf zip office revenge mail text document; do
 done
 
 # Documents are small: 64 KiB reaches every reader's paths and keeps runs
-# fast. The built-in sample's documents and the tests' documents seed every
+# fast. libwpd reserves up to 4 GiB for some damaged files without using
+# it (50 ms and 15 MB in a release build), which the sanitizer's allocator
+# takes for a leak of memory: revenge_fuzz allows single allocations that
+# large. The built-in sample's documents and the tests' documents seed every
 # target.
 for reader in html rtf zip office revenge mail text document; do
     dict=$kit/fuzz/dictionaries/$reader.dict
     fuzz_run ${reader}_fuzz $reader "$kit/fuzz" -max_len=65536 $([ -f "$dict" ] && echo -dict="$dict") \
+        $([ $reader = revenge ] && echo -malloc_limit_mb=4500) \
         "$root/sample/documents" "$kit/tests/documents"
 done
 fuzz_finish
