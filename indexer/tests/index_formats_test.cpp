@@ -13,7 +13,7 @@
 #include "fixtures.h"
 #include "install_defaults.h"
 #include "ksd_cmn.h"
-#include "office_binary_fixtures.h"
+#include "legacy_documents.h"
 #include "program_run.h"
 #include "run_fixture.h"
 #include "sample_pdf.h"
@@ -107,9 +107,9 @@ TEST_F(IndexFormatsTest, EachFormatReachesTheIndexThroughTheWorker) {
 }
 
 TEST_F(IndexFormatsTest, LegacyOfficeFilesAndTheShippedConvertersReachTheIndex) {
-    Add("report.doc", fixtures::word_document({{u"legacy docword here\r", true}}));
-    Add("sheet.xls", fixtures::excel_workbook({{"Sheet1", {fixtures::label_sst(0, 0, 0)}}}, {u"xlsword"}));
-    Add("talk.ppt", fixtures::powerpoint({{{u"pptword title"}, {}, {u"pptnotes"}}}));
+    Add("report.doc", convkit_testkit::word_document({{u"legacy docword here\r", true}}));
+    Add("sheet.xls", convkit_testkit::excel_workbook({{"Sheet1", {convkit_testkit::label_sst(0, 0, 0)}}}, {u"xlsword"}));
+    Add("talk.ppt", convkit_testkit::powerpoint({{{u"pptword title"}, {}, {u"pptnotes"}}}));
     Add("README.txt.gz", gzip("the gzipped readme with gzword\n"));
     Add("manual.html.bz2", bzip2("<html><head><title>Manual</title></head><body><p>bzword</p></body></html>"));
     Add("notes.xz", xz("xzword in a compressed note\n"));

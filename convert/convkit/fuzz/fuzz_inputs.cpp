@@ -132,6 +132,18 @@ void office_one(const std::uint8_t* data, std::size_t size) {
     convert(bytes, format, {DA_OK, DA_ERR_DAMAGED, DA_ERR_PROTECTED});
 }
 
+void revenge_one(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = view(data, size);
+    convkit::Format format = convkit::identify(bytes, nullptr);
+    if (format != convkit::Format::wordperfect && format != convkit::Format::works_text &&
+        format != convkit::Format::works_sheet) {
+        static constexpr convkit::Format readers[] = {convkit::Format::wordperfect, convkit::Format::works_text,
+                                                      convkit::Format::works_sheet};
+        format = readers[size % 3];
+    }
+    convert(bytes, format, {DA_OK, DA_ERR_DAMAGED, DA_ERR_PROTECTED});
+}
+
 void mail_one(const std::uint8_t* data, std::size_t size) {
     setup();
     const std::string_view bytes = view(data, size);

@@ -26,6 +26,10 @@ void zip_one(const std::uint8_t* data, std::size_t size);
 // is identified as, or by one of those readers.
 void office_one(const std::uint8_t* data, std::size_t size);
 
+// A WordPerfect, Works, Write, Lotus 1-2-3 or Quattro Pro file through
+// libwpd or libwps, as identified, or by one of them.
+void revenge_one(const std::uint8_t* data, std::size_t size);
+
 // An e-mail message, or an mbox file when it is identified as one.
 void mail_one(const std::uint8_t* data, std::size_t size);
 

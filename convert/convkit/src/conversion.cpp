@@ -26,6 +26,9 @@ bool needs_whole_file(Format format) {
     case Format::doc:
     case Format::xls:
     case Format::ppt:
+    case Format::wordperfect:
+    case Format::works_text:
+    case Format::works_sheet:
         return true;
     default:
         return false;
@@ -62,6 +65,10 @@ std::int32_t dispatch(std::string_view bytes, Format format, std::uint16_t fallb
         return convert_excel(bytes, sink);
     case Format::ppt:
         return convert_powerpoint(bytes, sink);
+    case Format::wordperfect:
+    case Format::works_text:
+    case Format::works_sheet:
+        return convert_revenge(bytes, format, sink);
     case Format::zip:
         return convert_zip_listing(bytes, sink);
     case Format::broken_zip:

@@ -36,6 +36,12 @@ std::int32_t convert_word(std::string_view bytes, TextSink& sink);
 std::int32_t convert_excel(std::string_view bytes, TextSink& sink);
 std::int32_t convert_powerpoint(std::string_view bytes, TextSink& sink);
 
+// Format::wordperfect, works_text or works_sheet when the import libraries
+// accept the bytes (`compound`: they are a compound file no other reader
+// took), else Format::unknown; and the conversion of such a document.
+Format identify_revenge(std::string_view bytes, bool compound);
+std::int32_t convert_revenge(std::string_view bytes, Format format, TextSink& sink);
+
 // One message, or every message of an mbox file.
 std::int32_t convert_email(std::string_view bytes, bool mbox, TextSink& sink);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compound_file.h"
+#include "converters.h"
 #include "convkit.h"
 #include "text_decode.h"
 #include "zip_archive.h"
@@ -235,10 +236,12 @@ Format identify(std::string_view bytes, magic_t magic) {
     if (starts_with(head, "PK\x03\x04") || starts_with(head, "PK\x05\x06")) return inspect_zip(bytes);
     if (head.substr(0, 1024).find("%PDF-") != std::string_view::npos) return Format::pdf;
     if (is_rtf(head)) return Format::rtf;
-    if (CompoundFile::has_signature(head)) {
+    const bool compound = CompoundFile::has_signature(head);
+    if (compound) {
         Format format = inspect_compound(bytes);
         if (format != Format::unknown) return format;
     }
+    if (Format format = identify_revenge(bytes, compound); format != Format::unknown) return format;
 
     Encoding encoding;
     std::size_t bom = byte_order_mark(head, encoding);

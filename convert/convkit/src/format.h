@@ -24,6 +24,9 @@ enum class Format {
     doc,         // Word, Excel and PowerPoint 97-2003 (compound files)
     xls,
     ppt,
+    wordperfect,  // libwpd
+    works_text,   // libwps: Works, Write and Word for DOS texts
+    works_sheet,  // libwps: Lotus 1-2-3, Quattro Pro and Works spreadsheets and databases
     zip,         // any other zip archive
     broken_zip,  // starts like a zip archive but cannot be opened
     no_text,     // identified, but a kind without text (pictures, sound, compressed data)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "legacy_documents.h"
 #include "sample_pdf.h"
 
 namespace convkit {
@@ -83,6 +84,17 @@ std::vector<FormatCase> cases() {
          Format::no_text},
         {"html_with_inline_svg", "<html><body><svg></svg><p>x</p></body></html>", Format::html},
         {"email_without_date", "Subject: plans\r\nFrom: a@example.com\r\n\r\nSee you.\r\n", Format::email},
+        // Legacy binary formats: compound files by their main stream, the
+        // others by what libwpd and libwps accept.
+        {"doc", convkit_testkit::word_document({{u"x", true}}), Format::doc},
+        {"xls", convkit_testkit::excel_workbook({{"S", {}}}, {}), Format::xls},
+        {"ppt", convkit_testkit::powerpoint({}), Format::ppt},
+        {"other_compound_file", convkit_testkit::excel_workbook({{"S", {}}}, {}).replace(0x480, 16, "W\0o\0r\0k\0s\0h\0e\0e\0"),
+         Format::unknown},
+        {"wordperfect", convkit_testkit::wordperfect("x\n"), Format::wordperfect},
+        {"write", convkit_testkit::write_document("x\r\n"), Format::works_text},
+        {"lotus", convkit_testkit::worksheet(0x0406, {{0, "x"}}, 1), Format::works_sheet},
+        {"quattro", convkit_testkit::worksheet(0x5120, {{0, "x"}}, 1), Format::works_sheet},
     };
 }
 

@@ -24,6 +24,7 @@ TEST_P(FuzzRegression, InputsKeepTheTextRules) {
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression,
                          ::testing::Values(Corpus{"html", convkitfuzz::html_one}, Corpus{"rtf", convkitfuzz::rtf_one},
                                            Corpus{"zip", convkitfuzz::zip_one}, Corpus{"office", convkitfuzz::office_one},
+                                           Corpus{"revenge", convkitfuzz::revenge_one},
                                            Corpus{"mail", convkitfuzz::mail_one},
                                            Corpus{"text", convkitfuzz::text_one},
                                            Corpus{"document", convkitfuzz::document_one}),

@@ -7,13 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "compound_builder.h"
 #include "convkit.h"
 #include "memory_io.h"
-#include "office_binary_fixtures.h"
+#include "legacy_documents.h"
 
 using convkit_testkit::convert_memory;
-using namespace fixtures;
+using namespace convkit_testkit;
 
 namespace {
 

@@ -1,5 +1,8 @@
-// Word, Excel and PowerPoint 97-2003 documents for the tests, built in
-// memory as compound files with the records the readers use.
+// Legacy binary documents for the tests and the benchmark, built in memory
+// in the formats' published layouts: Word, Excel and PowerPoint 97-2003 as
+// compound files with the records the readers use; WordPerfect 5.1, Lotus
+// 1-2-3 style worksheets and Windows Write files as libwpd and libwps read
+// them.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace fixtures {
+namespace convkit_testkit {
 
 // A piece of a Word document's text: 8-bit (Windows-1252) or UTF-16.
 struct WordPiece {
@@ -56,4 +59,17 @@ std::string powerpoint(const std::vector<Slide>& slides, bool stale_copy = false
 // UTF-16 text, little-endian bytes.
 std::string utf16le(const std::u16string& text);
 
-}  // namespace fixtures
+// WordPerfect 5.1: the 16-byte prefix and the text right behind it; "\n"
+// ends a paragraph. `encryption` non-zero marks the file encrypted.
+std::string wordperfect(const std::string& text, unsigned encryption = 0);
+
+// A Lotus-style worksheet: the BOF record with `version` (0x0406 1-2-3
+// WK1, 0x0404 Works or 1-2-3 WKS, 0x5120 Quattro Pro WQ1), the labels of
+// column A by row, and the number `number` in B1.
+std::string worksheet(unsigned version, const std::vector<std::pair<int, std::string>>& labels, int number);
+
+// Windows Write: the 128-byte header, the text, one page of character and
+// one of paragraph properties, each with a single run over the whole text.
+std::string write_document(const std::string& text);
+
+}  // namespace convkit_testkit

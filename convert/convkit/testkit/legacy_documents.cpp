@@ -1,10 +1,10 @@
-#include "office_binary_fixtures.h"
+#include "legacy_documents.h"
 
 #include <cstring>
 
 #include "compound_builder.h"
 
-namespace fixtures {
+namespace convkit_testkit {
 
 namespace {
 
@@ -165,21 +165,29 @@ std::string excel_workbook(const std::vector<std::pair<std::string, std::vector<
         data.append(12, '\0');
         return biff_record(0x0809, data);
     };
-    // Shared strings; a long one goes on in a CONTINUE record, in 16-bit characters.
-    std::string sst, continued;
-    add32(sst, static_cast<std::uint32_t>(shared.size()));
-    add32(sst, static_cast<std::uint32_t>(shared.size()));
+    // Shared strings in records of at most 8224 bytes, as Excel writes
+    // them; the first long one is cut and goes on in the next record, in
+    // 16-bit characters.
+    std::vector<std::string> parts(1);
+    add32(parts[0], static_cast<std::uint32_t>(shared.size()));
+    add32(parts[0], static_cast<std::uint32_t>(shared.size()));
+    bool cut = false;
     for (const std::u16string& text : shared) {
-        std::string& out = continued.empty() ? sst : continued;
-        add16(out, static_cast<std::uint32_t>(text.size()));
-        if (text.size() > 40 && continued.empty()) {
-            out += biff_chars(text.substr(0, 20));
-            continued = "\x01" + utf16le(text.substr(20));
-        } else {
-            out += biff_chars(text);
+        std::string count;
+        add16(count, static_cast<std::uint32_t>(text.size()));
+        if (text.size() > 40 && !cut) {
+            cut = true;
+            parts.back() += count + biff_chars(text.substr(0, 20));
+            parts.emplace_back(1, '\x01');  // the rest in 16-bit characters
+            parts.back() += utf16le(text.substr(20));
+            continue;
         }
+        const std::string encoded = count + biff_chars(text);
+        if (parts.back().size() + encoded.size() > 8224) parts.emplace_back();
+        parts.back() += encoded;
     }
-    std::string sst_records = biff_record(0x00FC, sst) + (continued.empty() ? "" : biff_record(0x003C, continued));
+    std::string sst_records = biff_record(0x00FC, parts[0]);
+    for (std::size_t i = 1; i < parts.size(); ++i) sst_records += biff_record(0x003C, parts[i]);
 
     std::size_t globals_size = bof(5).size() + globals.size() + sst_records.size() + 4;
     for (const auto& sheet : sheets) globals_size += 4 + 8 + sheet.first.size();
@@ -336,4 +344,56 @@ std::string powerpoint(const std::vector<Slide>& slides, bool stale_copy) {
                      {u"PowerPoint Document", bytes_of(stream)}});
 }
 
-}  // namespace fixtures
+std::string wordperfect(const std::string& text, unsigned encryption) {
+    std::string out = "\xFFWPC";
+    out += std::string("\x10\0\0\0\x01\x0A\x00\x01", 8);
+    add16(out, encryption);
+    add16(out, 0);
+    return out + text;
+}
+
+std::string worksheet(unsigned version, const std::vector<std::pair<int, std::string>>& labels, int number) {
+    auto record = [](unsigned type, const std::string& data) {
+        std::string out;
+        add16(out, type);
+        add16(out, static_cast<std::uint32_t>(data.size()));
+        return out + data;
+    };
+    std::string bof;
+    add16(bof, version);
+    std::string range;
+    for (unsigned v : {0u, 0u, 1u, static_cast<unsigned>(labels.size())}) add16(range, v);
+    std::string out = record(0x00, bof) + record(0x06, range);
+    for (const auto& [row, text] : labels) {
+        std::string cell(1, '\xFF');
+        add16(cell, 0);
+        add16(cell, static_cast<std::uint32_t>(row));
+        out += record(0x0F, cell + "'" + text + std::string(1, '\0'));
+    }
+    std::string cell(1, '\xFF');
+    add16(cell, 1);
+    add16(cell, 0);
+    add16(cell, static_cast<std::uint32_t>(number) & 0xFFFF);
+    return out + record(0x0D, cell) + record(0x01, "");
+}
+
+std::string write_document(const std::string& text) {
+    const std::uint32_t end = 128 + static_cast<std::uint32_t>(text.size());
+    const std::uint32_t characters = (end + 127) / 128, paragraphs = characters + 1;
+    std::string header(128, '\0');
+    set16(header, 0, 0xBE31);
+    set16(header, 4, 0xAB00);
+    set32(header, 14, end);
+    set16(header, 18, paragraphs);
+    for (std::size_t at : {20, 22, 24, 26, 28, 96}) set16(header, at, paragraphs + 1);
+    std::string out = header + text;
+    out.resize(characters * 128, '\0');
+    std::string page(128, '\0');
+    set32(page, 0, 128);
+    set32(page, 4, end);
+    set16(page, 8, 0xFFFF);
+    page[127] = 1;
+    return out + page + page;
+}
+
+}  // namespace convkit_testkit
