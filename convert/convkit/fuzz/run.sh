@@ -31,9 +31,8 @@ done
 
 # Documents are small: 64 KiB reaches every reader's paths and keeps runs
 # fast. libwpd reserves up to 4 GiB for some damaged files without using
-# it (50 ms and 15 MB in a release build), which the sanitizer's allocator
-# takes for a leak of memory: revenge_fuzz allows single allocations that
-# large. The built-in sample's documents and the tests' documents seed every
+# it (50 ms and 15 MB in a release build), which libFuzzer reports as
+# running out of memory: revenge_fuzz allows single allocations that large. The built-in sample's documents and the tests' documents seed every
 # target.
 for reader in html rtf zip office revenge mail text document; do
     dict=$kit/fuzz/dictionaries/$reader.dict
