@@ -1,7 +1,6 @@
 #include "CustIStr.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/home.h"
 
 CCustomExtIStream::CCustomExtIStream(CCustomExtension& converters, const AgentLog& log)
     : converters_(converters), log_(log) {}
@@ -22,12 +20,7 @@ CCustomExtIStream::~CCustomExtIStream() {
 bool CCustomExtIStream::Redirect(std::string_view extension, const Source& source) {
     if (fd_ >= 0 || !copy_.empty()) return false;  // redirected once
     std::string path;
-    int out = -1;
-    try {
-        path = plat::runtime_dir() + "/_XXXXXX";
-        out = mkostemp(path.data(), O_CLOEXEC);
-    } catch (const std::exception&) {
-    }
+    const int out = CCustomExtension::CreatePrivateFile("_", &path);
     if (out < 0) return false;
     copy_ = path;
     char piece[1024];

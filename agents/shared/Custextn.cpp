@@ -222,22 +222,25 @@ void CCustomExtension::DeleteTextFile() {
     textFile_.clear();
 }
 
+int CCustomExtension::CreatePrivateFile(std::string_view prefix, std::string* path) {
+    try {
+        *path = plat::runtime_dir() + "/" + std::string(prefix) + "XXXXXX";
+    } catch (const std::exception&) {  // a run-time directory that is not ours alone
+        errno = EACCES;
+        return -1;
+    }
+    return mkostemp(path->data(), O_CLOEXEC);
+}
+
 std::string CCustomExtension::CreateTextVersion(std::string_view extension, const std::string& source) {
     const auto found = handlers_.find(upper(extension));
     if (found == handlers_.end()) return source;
     std::lock_guard<std::mutex> hold(textLock_);
     DeleteTextFile();
-    // A file of this process alone (mode 0600) in the home's private
-    // run-time directory: several processes convert at once, and the
-    // installation directory need not be writable.
+    // A file of this process alone: several processes convert at once, and
+    // the installation directory need not be writable.
     std::string path;
-    int fd = -1;
-    try {
-        path = plat::runtime_dir() + "/ksdtemp-XXXXXX";
-        fd = mkostemp(path.data(), O_CLOEXEC);
-    } catch (const std::exception&) {
-        errno = EACCES;
-    }
+    const int fd = CreatePrivateFile("ksdtemp-", &path);
     if (fd < 0) {
         if (log_)
             log_->entry(__FILE__, __LINE__, "CreateTextVersion failed to create temp file with error %u",

@@ -50,6 +50,12 @@ public:
     // first (an object still reading it keeps its open descriptor).
     std::string CreateTextVersion(std::string_view extension, const std::string& source);
 
+    // A new file of this process alone (mode 0600, not inherited by child
+    // processes) named `prefix` and six random characters, in the home's
+    // private run-time directory: its descriptor and *path, or -1 with
+    // errno set.
+    static int CreatePrivateFile(std::string_view prefix, std::string* path);
+
     // The library file names (upper case) that handle the extension, in
     // load order: one after Start, unless nothing handles it.
     std::vector<std::string> Handlers(std::string_view extension) const;

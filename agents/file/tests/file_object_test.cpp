@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +14,7 @@
 #include "compound_builder.h"
 #include "file_agent_fixture.h"
 #include "ksd_cmn.h"
+#include "log_capture.h"
 #include "platform/library.h"
 
 namespace {
@@ -500,18 +500,8 @@ TEST_F(FileObjectTest, TablesOfOneProcessShareTheAgent) {
     EXPECT_EQ(agent_->read.closeObject(object), 0);
 }
 
-// The agent loaded on its own, with a logging function that keeps the lines:
-// the program's log file is shared by every process of this test program.
-std::string captured;
-
-void capture(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char line[4096];
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    captured += line;
-}
+// The agent loaded on its own, with a logging function that keeps the lines.
+using testsupport::captured_log;
 
 TEST(FileAgentLog, DiagnosticsWhileOnAndErrorsAlwaysButNotMissingFiles) {
     testsupport::TempHome home;
@@ -521,7 +511,7 @@ TEST(FileAgentLog, DiagnosticsWhileOnAndErrorsAlwaysButNotMissingFiles) {
     ASSERT_NE(initAgent, nullptr);
     AGENT_VECTORS* agent = nullptr;
     const char* name = nullptr;
-    ASSERT_EQ(initAgent((AgentsKeyPath() + "\\File").c_str(), capture, "EN", &agent, &name), 0u);
+    ASSERT_EQ(initAgent((AgentsKeyPath() + "\\File").c_str(), testsupport::capture_log, "EN", &agent, &name), 0u);
 
     const std::string watched = home.path("watched.txt");
     testsupport::write_file(watched, "x");
@@ -532,21 +522,22 @@ TEST(FileAgentLog, DiagnosticsWhileOnAndErrorsAlwaysButNotMissingFiles) {
         if (agent->read.openObject(&object, file_handle(path).get()) == 0) agent->read.closeObject(object);
     };
 
-    captured.clear();
+    captured_log().clear();
     open(watched);
-    EXPECT_EQ(captured, "");
+    EXPECT_EQ(captured_log(), "");
     agent->setDebug(1);
     open(watched);
     agent->setDebug(0);
-    EXPECT_NE(captured.find(", file_object.cpp, line "), std::string::npos) << captured;
-    EXPECT_NE(captured.find("Calling CreateFile for " + watched + "; Custom = 0\n"), std::string::npos) << captured;
+    EXPECT_NE(captured_log().find(", file_object.cpp, line "), std::string::npos) << captured_log();
+    EXPECT_NE(captured_log().find("Calling CreateFile for " + watched + "; Custom = 0\n"), std::string::npos)
+        << captured_log();
 
-    captured.clear();
+    captured_log().clear();
     for (const std::string& path : {home.path("vanished.txt"), home.path("no/dir/x.txt")}) open(path);
-    EXPECT_EQ(captured, "");
+    EXPECT_EQ(captured_log(), "");
     open(loop);
-    EXPECT_NE(captured.find("OpenObject():Unexpected error in CreateFile(" + loop + ")"), std::string::npos)
-        << captured;
+    EXPECT_NE(captured_log().find("OpenObject():Unexpected error in CreateFile(" + loop + ")"), std::string::npos)
+        << captured_log();
     EXPECT_EQ(agent->deinitAgent(), 0);
 }
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "CustIStr.h"
 #include "Custextn.h"
 #include "ksd_cmn.h"
+#include "log_capture.h"
 #include "platform/choice_box.h"
 #include "platform/home.h"
 #include "temp_home.h"
@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string logged;
-void test_log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char line[2048];
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    logged += line;
-}
 
 struct Asked {
     std::string text, caption;
@@ -51,10 +42,10 @@ const std::string kConflicts = kAgentKey + "\\CustomExtensions";
 class CustomConverters : public ::testing::Test {
 protected:
     void SetUp() override {
-        logged.clear();
+        testsupport::captured_log().clear();
         asked.clear();
         answer = 0;
-        log.attach(test_log);
+        log.attach(testsupport::capture_log);
         fs::create_directories(home.path("app/Custom"));
         ASSERT_TRUE(SetRegValue(KSD_ROOT_KEY, "AppPath", home.path("app")));
     }
@@ -94,7 +85,7 @@ TEST_F(CustomConverters, LibrariesClaimTheirExtensionsAndRegisterNewOnes) {
     EXPECT_EQ(value(kIndexed, "TXT"), 1u);
     EXPECT_EQ(value(kIndexed, "RTF"), 0u);  // an existing value is left alone
     EXPECT_EQ(value(kIndexed, "XYZ"), 99u);
-    EXPECT_NE(logged.find("not_a_library.so cannot be loaded"), std::string::npos) << logged;
+    EXPECT_NE(testsupport::captured_log().find("not_a_library.so cannot be loaded"), std::string::npos) << testsupport::captured_log();
     EXPECT_TRUE(asked.empty());
 }
 
@@ -159,7 +150,7 @@ TEST_F(CustomConverters, AWindowlessProcessUsesTheRecordedChoiceOrLeavesItPendin
         ASSERT_TRUE(converters.Start(kAgentKey, log));
         EXPECT_EQ(converters.Handlers("txt"), std::vector<std::string>{"CONV_TXT_A.SO"});
         EXPECT_EQ(value(kConflicts + "\\TXT", "CONV_TXT_A.SO"), 99u);
-        EXPECT_NE(logged.find("for TXT files is pending; CONV_TXT_A.SO converts them"), std::string::npos) << logged;
+        EXPECT_NE(testsupport::captured_log().find("for TXT files is pending; CONV_TXT_A.SO converts them"), std::string::npos) << testsupport::captured_log();
     }
     ASSERT_TRUE(SetRegValue((kConflicts + "\\TXT").c_str(), "CONV_TXT_A.SO", std::uint32_t{0}));
     ASSERT_TRUE(SetRegValue((kConflicts + "\\TXT").c_str(), "CONV_TXT_B.SO", std::uint32_t{1}));
