@@ -11,6 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           qt6-base-dev libgl1-mesa-dev libgmime-3.0-dev libpoppler-cpp-dev libzip-dev
           libmagic-dev libexpat1-dev libwpd-dev libwps-dev librevenge-dev zlib1g-dev libbz2-dev liblzma-dev
+          libbrotli-dev libzstd-dev
           shared-mime-info xvfb xauth clang libclang-rt-14-dev)
 
 install_packages() {

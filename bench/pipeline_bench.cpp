@@ -38,6 +38,8 @@
 #include "INDEX.h"
 #include "ksd_idx.h"
 #include "install_defaults.h"
+#include "ksd_agntload.h"
+#include "ksd_cmn.h"
 #include "sample_pdf.h"
 #include "waiting_owner.h"
 
@@ -250,6 +252,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
+    // The corpus alone: the browser caches of whoever runs this are not measured.
+    SetRegValue((AgentsKeyPath() + "\\NSCache").c_str(), "Enable", std::uint32_t{0});
     WORDENUM_VECTORS words;
     if (!GetWordEnumPointers(&words)) return 1;
     CAgent agents;

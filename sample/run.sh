@@ -13,6 +13,8 @@ trap 'rm -rf "$ORVANE_HOME"' EXIT
 echo "Orvane Search installation: $app"
 echo "Fresh data home: $ORVANE_HOME"
 "$app/ksd_setup" "$sample/documents"
+# The sample is its documents alone, not the browser caches of whoever runs it.
+"$app/ksd_reg" set 'SOFTWARE\KestrelSystems\Orvane Search\My Computer\97 - 2.5\Agents\NSCache' Enable dword 0
 
 echo
 echo "Indexing $sample/documents ..."

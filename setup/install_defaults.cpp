@@ -25,8 +25,9 @@ constexpr std::string_view kIndexedExtensions[] = {
 };
 constexpr const char* kNoExtension = " No Extension";
 
-// The agents of this installation. The file agent keeps type 0; agents
-// added later get theirs from "NextType" when first loaded.
+// The agents of this installation. The file agent keeps type 0 and the
+// browser-cache agent type 7, the sources the bridge's requests name;
+// agents added later get theirs from "NextType" when first loaded.
 struct AgentDefaults {
     const char* key;
     const char* dll;
@@ -36,6 +37,7 @@ struct AgentDefaults {
 };
 constexpr AgentDefaults kAgents[] = {
     {"File", "ksd_file", "Documents", true, 0},
+    {"NSCache", "ksd_nsc", "Browser Cache", true, 7},
 };
 constexpr std::uint32_t kFirstFreeType = 1;
 
@@ -101,26 +103,24 @@ std::uint32_t next_type_value() {
     return next;
 }
 
-// The agent's first root, unless it has one: numbered from 1, named after
-// its number.
-void first_root(Store& store, const std::string& agentKey, const std::string& rootPath) {
+// The agent's first root, unless it has one: numbered from 1, with its
+// name.
+void first_root(Store& store, const std::string& agentKey, const std::string& rootPath, const std::string& name) {
     plat::HKEY roots = nullptr;
-    std::string name;
+    std::string first;
     bool hasRoot = false;
     if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, agentKey + "\\Roots", &roots) == plat::ERROR_SUCCESS) {
-        hasRoot = plat::reg_enum_key(roots, 0, &name) == plat::ERROR_SUCCESS;
+        hasRoot = plat::reg_enum_key(roots, 0, &first) == plat::ERROR_SUCCESS;
         plat::reg_close_key(roots);
     }
     if (hasRoot || store.error) return;
     store.set_default(agentKey, "NextRoot", std::uint32_t{1});
-    std::uint32_t number = 0;
-    GetRegValue(agentKey.c_str(), "NextRoot", &number);
     std::string rootKey;
     if (!CreateNextRootKey(agentKey.c_str(), rootPath, rootKey)) {
         store.error = plat::get_last_error();
         return;
     }
-    store.set(rootKey, "Name", "Document Store " + std::to_string(number));
+    store.set(rootKey, "Name", name);
 }
 
 }  // namespace
@@ -160,7 +160,12 @@ std::uint32_t install_defaults(const std::string& firstRoot, std::string* proble
     store.set_default(agents, "NextType", next_type_value());
 
     const std::string fileAgent = agents + "\\File";
-    first_root(store, fileAgent, storedRoot);
+    std::uint32_t rootNumber = 1;
+    GetRegValue(fileAgent.c_str(), "NextRoot", &rootNumber);
+    first_root(store, fileAgent, storedRoot, "Document Store " + std::to_string(rootNumber));
+    // The browser-cache agent walks every cache it finds; its one root is
+    // what the indexing run enumerates it through.
+    first_root(store, agents + "\\NSCache", "", "Browser Cache");
     const std::string extensions = fileAgent + "\\IndexedExtensions";
     for (std::string_view extension : kIndexedExtensions)
         store.set_default(extensions, std::string(extension).c_str(), std::uint32_t{1});

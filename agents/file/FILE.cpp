@@ -5,19 +5,22 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
 
 #include "Custextn.h"
 #include "agent_log.h"
+#include "agent_records.h"
 #include "attributes.h"
 #include "enum_settings.h"
 #include "enumeration.h"
+#include "file_names.h"
 #include "file_object.h"
 #include "icon_cache.h"
 #include "ksd_agent.h"
 #include "ksd_cmn.h"
 #include "open_with.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/icons.h"
 #include "agent_strings.h"
 
 namespace {
@@ -31,88 +34,43 @@ struct FileAgent {
     AgentStrings strings;
     std::string agentKey;
     std::string typeName;
-    std::unique_ptr<Enumeration> walk;  // one enumeration at a time
-    std::unordered_map<OBJHANDLE, std::unique_ptr<FileObject>> objects;
+    WalkSlot<Enumeration> walk;  // one enumeration at a time
+    ObjectTable<FileObject> objects;
     IconCache icons;
     std::unique_ptr<CCustomExtension> converters;  // from the first initAgent to the last deinitAgent
 };
 
 FileAgent agent;
 
-// Handles are addresses of our records, but only values we handed out and
-// have not taken back are ever dereferenced.
-Enumeration* live_walk(FINDHANDLE find) {
-    Enumeration* walk = agent.walk.get();
-    return walk && find == reinterpret_cast<FINDHANDLE>(&walk->record) && walk->record.tag == AGENT_FIND_TAG
-               ? walk
-               : nullptr;
-}
-
-FileObject* live_object(OBJHANDLE object) {
-    const auto it = agent.objects.find(object);
-    return it != agent.objects.end() && it->second->tag == AGENT_OBJECT_TAG ? it->second.get() : nullptr;
-}
-
 std::uint32_t findFirstObjectHandle(const char* rootKey, FINDHANDLE* find, OBJECT_HANDLE* object) {
-    if (!find) return plat::ERROR_INVALID_PARAMETER;
-    *find = AGENT_INVALID_HANDLE;
-    if (!rootKey || !object) return plat::ERROR_INVALID_PARAMETER;
-    agent.walk.reset();
-    try {
-        auto walk = std::make_unique<Enumeration>();
-        walk->settings = read_enumeration_settings(agent.agentKey, rootKey, agent.log);
-        if (enumeration_start(*walk, agent.strings, agent.log) != 0) return plat::ERROR_NO_MORE_FILES;
-        const std::uint32_t result = enumeration_next(*walk, object, agent.log);
-        // On 122 the handle stays valid; a repeated first call starts afresh.
-        if (result == 0 || result == plat::ERROR_INSUFFICIENT_BUFFER) {
-            agent.walk = std::move(walk);
-            *find = reinterpret_cast<FINDHANDLE>(&agent.walk->record);
-        }
-        return result;
-    } catch (const std::bad_alloc&) {
-        return plat::ERROR_NOT_ENOUGH_MEMORY;
+    if (!rootKey) {
+        if (find) *find = AGENT_INVALID_HANDLE;
+        return plat::ERROR_INVALID_PARAMETER;
     }
+    return agent.walk.first(find, object, [&](Enumeration& walk, OBJECT_HANDLE* first) {
+        walk.settings = read_enumeration_settings(agent.agentKey, rootKey, agent.log);
+        if (enumeration_start(walk, agent.strings, agent.log) != 0) return std::uint32_t{plat::ERROR_NO_MORE_FILES};
+        return enumeration_next(walk, first, agent.log);
+    });
 }
 
 std::uint32_t findNextObjectHandle(FINDHANDLE find, OBJECT_HANDLE* object) {
     AGENT_DEBUG(agent.log, "File agent - entered findNextObjectHandle");
-    Enumeration* walk = live_walk(find);
-    if (!walk) return plat::ERROR_INVALID_HANDLE;
-    if (!object) return plat::ERROR_INVALID_PARAMETER;
-    try {
-        return enumeration_next(*walk, object, agent.log);
-    } catch (const std::bad_alloc&) {
-        return plat::ERROR_NOT_ENOUGH_MEMORY;
-    }
+    return agent.walk.next(find, object,
+                           [](Enumeration& walk, OBJECT_HANDLE* next) { return enumeration_next(walk, next, agent.log); });
 }
 
-std::uint32_t closeFindObjectHandle(FINDHANDLE find) {
-    Enumeration* walk = live_walk(find);
-    if (!walk) return plat::ERROR_INVALID_HANDLE;
-    walk->record.tag = 0;
-    agent.walk.reset();
-    return 0;
-}
+std::uint32_t closeFindObjectHandle(FINDHANDLE find) { return agent.walk.close(find); }
 
 std::int32_t openObject(OBJHANDLE* out, const OBJECT_HANDLE* handle) {
-    if (!out) return plat::ERROR_INVALID_PARAMETER;
-    *out = AGENT_INVALID_HANDLE;
-    if (!agent.converters) return plat::ERROR_INVALID_HANDLE;  // not initialised
-    try {
-        std::unique_ptr<FileObject> file;
-        const std::int32_t result = file_open(handle, *agent.converters, &file, agent.log);
-        if (result != 0) return result;
-        const auto address = reinterpret_cast<OBJHANDLE>(file.get());
-        agent.objects.emplace(address, std::move(file));
-        *out = address;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return plat::ERROR_NOT_ENOUGH_MEMORY;
-    }
+    return agent.objects.open(out, [&](std::unique_ptr<FileObject>* file) {
+        if (!agent.converters) return std::int32_t{plat::ERROR_INVALID_HANDLE};  // not initialised
+        return file_open(handle, *agent.converters, file, agent.log);
+    });
 }
 
 std::int32_t readObject(OBJHANDLE object, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
-    FileObject* file = live_object(object);
+    FileObject* file = agent.objects.live(object);
     if (!file) return AGENT_BAD_HANDLE;
     if (!count || (!buffer && size)) return AGENT_READ_FAILED;
     return file_read(*file, buffer, size, count);
@@ -127,7 +85,7 @@ bool summary_enabled() {
 
 std::int32_t readObjectAttributes(OBJHANDLE object, std::int32_t* date, unsigned char* buffer, std::uint32_t size,
                                   std::uint32_t* needed, std::uint32_t* count) {
-    FileObject* file = live_object(object);
+    FileObject* file = agent.objects.live(object);
     if (!file) return AGENT_BAD_HANDLE;
     if (!date || !needed || !count) return AGENT_READ_FAILED;
     *date = file_date(*file);
@@ -138,19 +96,16 @@ std::int32_t readObjectAttributes(OBJHANDLE object, std::int32_t* date, unsigned
         *count = 0;
         return AGENT_READ_FAILED;
     }
-    *needed = AgentTextBufferSize(texts);
-    if (!WriteAgentTextBuffer(texts, buffer, size)) return AGENT_ATTR_BUFFER_SMALL;
-    *count = static_cast<std::uint32_t>(texts.size() / 2);
-    return 0;
+    return answer_attributes(texts, buffer, size, needed, count);
 }
 
 std::int32_t seekObject(OBJHANDLE object, std::uint16_t origin, std::int32_t offset) {
-    FileObject* file = live_object(object);
+    FileObject* file = agent.objects.live(object);
     return file ? file_seek(*file, origin, offset) : AGENT_BAD_HANDLE;
 }
 
 std::int32_t tellObject(OBJHANDLE object, std::uint32_t* position) {
-    FileObject* file = live_object(object);
+    FileObject* file = agent.objects.live(object);
     if (!file) return AGENT_BAD_HANDLE;
     return position ? file_tell(*file, position) : AGENT_READ_FAILED;
 }
@@ -159,16 +114,10 @@ std::int32_t tellObject(OBJHANDLE object, std::uint32_t* position) {
 constexpr std::int32_t kNoInformation = 42;
 
 std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t, void*) {
-    return live_object(object) ? kNoInformation : AGENT_BAD_HANDLE;
+    return agent.objects.live(object) ? kNoInformation : AGENT_BAD_HANDLE;
 }
 
-std::int32_t closeObject(OBJHANDLE object) {
-    FileObject* file = live_object(object);
-    if (!file) return AGENT_BAD_HANDLE;
-    file->tag = 0;
-    agent.objects.erase(object);
-    return 0;
-}
+std::int32_t closeObject(OBJHANDLE object) { return agent.objects.close(object); }
 
 // The settings page lives in a window module of its own, loaded only when
 // a host shows it; this build has none, so there is no page to create.
@@ -184,7 +133,10 @@ void activatePropertyPage() {}
 std::uint32_t getDisplayInfo(const OBJECT_HANDLE* object, int* smallIcon, int* largeIcon) {
     if (!smallIcon || !largeIcon) return plat::ERROR_INVALID_PARAMETER;
     try {
-        agent.icons.lookup(handle_path(object), agent.strings.get(STR_NO_EXTENSION), smallIcon, largeIcon);
+        const std::string path = handle_path(object);
+        const std::string key =
+            fold_case(plat::utf8_to_cp1252(path_extension(path, agent.strings.get(STR_NO_EXTENSION))));
+        agent.icons.lookup(key, [&] { return plat::mime_icon_name(path); }, smallIcon, largeIcon);
         return 0;
     } catch (const std::bad_alloc&) {
         return plat::ERROR_NOT_ENOUGH_MEMORY;
@@ -195,12 +147,7 @@ std::uint32_t runObject(const OBJECT_HANDLE* object) { return open_with_applicat
 
 std::uint32_t getAttributeNames(unsigned char* buffer, std::uint32_t size, std::uint32_t* needed,
                                 std::uint32_t* count) {
-    if (!needed || !count) return plat::ERROR_INVALID_PARAMETER;
-    const std::vector<std::string> names = attribute_names(agent.strings);
-    *needed = AgentTextBufferSize(names);
-    if (!WriteAgentTextBuffer(names, buffer, size)) return plat::ERROR_INSUFFICIENT_BUFFER;
-    *count = static_cast<std::uint32_t>(names.size());
-    return 0;
+    return answer_names(attribute_names(agent.strings), buffer, size, needed, count);
 }
 
 int getDebug() { return agent.log.debug() ? 1 : 0; }

@@ -1,14 +1,15 @@
 #include "enum_settings.h"
 
-#include <filesystem>
 #include <vector>
 
+#include "browser_caches.h"
 #include "drives.h"
 #include "file_names.h"
 #include "ksd_cmn.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "settings_path.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void read_exclusions(EnumerationSettings& settings, const std::string& rootKey, 
                 add_path(exclusions, settings_path(cache));
             else
                 AGENT_DEBUG(log, "Extracting NSCache directory Failed!");
+            for (const BrowserCache& browser : find_browser_caches()) add_path(exclusions, browser.folder);
         } else {
             AGENT_DEBUG(log, "NSCache directory will not be indexed. Index the cache via FILE instead.");
         }
@@ -78,16 +80,6 @@ void read_exclusions(EnumerationSettings& settings, const std::string& rootKey, 
 }
 
 }  // namespace
-
-std::string settings_path(const std::string& cp1252) {
-    if (cp1252.empty()) return {};
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(plat::cp1252_to_utf8(cp1252), error);
-    if (error) return {};
-    std::string text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 EnumerationSettings read_enumeration_settings(const std::string& agentKey, const std::string& rootKey,
                                               const AgentLog& log) {

@@ -23,6 +23,3 @@ struct EnumerationSettings {
 EnumerationSettings read_enumeration_settings(const std::string& agentKey, const std::string& rootKey,
                                               const AgentLog& log);
 
-// A path as the walk compares it: absolute, without "." and ".." components,
-// doubled or trailing separators. `cp1252` is a path from the settings store.
-std::string settings_path(const std::string& cp1252);

@@ -1,4 +1,5 @@
-// Little-endian fields of the compound-file and property-set formats.
+// Little-endian fields of binary formats: compound files, property sets, the
+// browsers' cache files.
 #pragma once
 
 #include <cstdint>

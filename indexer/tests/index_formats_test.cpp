@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "cache_fixtures.h"
 #include "fixtures.h"
-#include "install_defaults.h"
 #include "ksd_cmn.h"
 #include "legacy_documents.h"
 #include "program_run.h"
@@ -60,19 +60,16 @@ protected:
         std::filesystem::create_directories(documents_);
     }
 
-    // Installs the defaults with the documents as the file agent's root, so
-    // the run sees exactly what an installation indexes.
-    void Install() {
-        SetRegValue((AgentsKeyPath() + "\\Test").c_str(), "Enable", std::uint32_t{0});
-        std::string problem;
-        ASSERT_EQ(installer::install_defaults(documents_, &problem), 0u) << problem;
-    }
+    // The run sees exactly what an installation indexes; the user's browsers
+    // have cached nothing.
+    void Install() { RunFixture::Install(documents_); }
 
     void Add(const std::string& name, const std::string& content) {
         testsupport::write_file(documents_ + "/" + name, content);
     }
 
     std::string documents_;
+    cachetest::BrowserHome browsers_{home_.path("user")};
 };
 
 TEST_F(IndexFormatsTest, EachFormatReachesTheIndexThroughTheWorker) {

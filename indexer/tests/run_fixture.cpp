@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "install_defaults.h"
+#include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "platform/errors.h"
 #include "ksd_idxquery.h"
@@ -36,6 +38,15 @@ void RunFixture::AddBulkyObjects() {
             text.append(1, 'u').append(std::to_string(i)).append(1, 'x').append(std::to_string(k)).append(1, ' ');
         AddObject(std::string(1, 'b').append(std::to_string(i)).append(".txt"), text);
     }
+}
+
+void RunFixture::Install(const std::string& documents) {
+    const std::string test = AgentsKeyPath() + "\\Test";
+    SetRegValue(test.c_str(), "Enable", std::uint32_t{0});
+    SetRegValue(test.c_str(), "Type", std::uint32_t{70});
+    std::filesystem::create_directories(documents);
+    std::string problem;
+    ASSERT_EQ(installer::install_defaults(documents, &problem), 0u) << problem;
 }
 
 RunResult RunFixture::Run() {

@@ -49,6 +49,11 @@ protected:
     static constexpr unsigned kBulkyIndexBytes = 65536;
     void AddBulkyObjects();
 
+    // Writes an installation's defaults with `documents` as the file agent's
+    // root; the test agent (which has the browser-cache agent's type) steps
+    // aside.
+    void Install(const std::string& documents);
+
     // Loads the agents as they are registered now and runs to the end.
     RunResult Run();
 

@@ -86,6 +86,16 @@ void install_dir_anchor() {}
 
 }  // namespace
 
+std::string user_home_dir() { return user_home(); }
+
+std::string xdg_user_dir(const char* variable, std::string_view fallback) {
+    std::string value = env(variable);
+    if (!value.empty() && value[0] == '/') return value;
+    std::string home = user_home();
+    if (home.empty() || home.back() != '/') home += '/';
+    return home.append(fallback);
+}
+
 std::string orvane_home() {
     // Settings reads ask for the home every time; the answer is kept per
     // thread for as long as the variables it comes from are unchanged.

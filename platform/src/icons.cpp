@@ -212,8 +212,10 @@ std::string mime_type_for_file(std::string_view path) {
     return "application/octet-stream";
 }
 
-std::string mime_icon_name(std::string_view path) {
-    std::string type = mime_type_for_file(path);
+std::string mime_icon_name(std::string_view path) { return mime_type_icon_name(mime_type_for_file(path)); }
+
+std::string mime_type_icon_name(std::string_view given) {
+    const std::string type = lower(given);
     if (type == "inode/directory") return "folder";
     if (std::string icon = generic_icon(type, 0); !icon.empty()) return icon;
     std::string media = type.substr(0, type.find('/'));

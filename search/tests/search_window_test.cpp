@@ -23,12 +23,14 @@
 #include <functional>
 
 #include "app_message.h"
+#include "cache_fixtures.h"
 #include "gui_fixture.h"
 #include "gui_ids.h"
 #include "gui_settings.h"
 #include "list_properties.h"
 #include "platform/process.h"
 #include "qt_application.h"
+#include "run_fixture.h"
 #include "search_status.h"
 #include "search_window.h"
 #include "system_text.h"
@@ -53,6 +55,23 @@ void WhenModal(std::function<void(QWidget*)> step) {
         ASSERT_NE(modal, nullptr);
         step(modal);
     });
+}
+
+// Types words into the Simple page and submits them.
+void SearchSimple(SearchWindow& window, const QString& words) {
+    window.SelectPage(0);
+    QWidget* page = Find(&window, IDD_PAGE_SIMPLE);
+    Find<QComboBox>(page, IDC_WORDS)->setEditText(words);
+    Find<QPushButton>(page, IDC_SUBMIT)->click();
+}
+
+QString Hits(const SearchWindow& window) { return Find<QLabel>(&window, IDC_HITS)->text(); }
+
+std::vector<std::string> Column(const SearchWindow& window, std::uint32_t id) {
+    std::vector<std::string> texts;
+    const ResultModel& model = window.Results().Model();
+    for (int row = 0; row < model.rowCount(); ++row) texts.push_back(ColumnText(model.Record(row), id));
+    return texts;
 }
 
 class SearchWindowTest : public ::testing::Test {
@@ -85,23 +104,6 @@ protected:
         auto window = std::make_unique<SearchWindow>(texts_);
         window->show();
         return window;
-    }
-
-    // Types words into the Simple page and submits them.
-    void SearchSimple(SearchWindow& window, const QString& words) {
-        window.SelectPage(0);
-        QWidget* page = Find(&window, IDD_PAGE_SIMPLE);
-        Find<QComboBox>(page, IDC_WORDS)->setEditText(words);
-        Find<QPushButton>(page, IDC_SUBMIT)->click();
-    }
-
-    static QString Hits(const SearchWindow& window) { return Find<QLabel>(&window, IDC_HITS)->text(); }
-
-    static std::vector<std::string> Column(const SearchWindow& window, std::uint32_t id) {
-        std::vector<std::string> texts;
-        const ResultModel& model = window.Results().Model();
-        for (int row = 0; row < model.rowCount(); ++row) texts.push_back(ColumnText(model.Record(row), id));
-        return texts;
     }
 
     static int RowOf(const SearchWindow& window, const std::string& title) {
@@ -601,6 +603,50 @@ TEST_F(SearchWindowTest, EndMessageWithOtherParametersIsIgnored) {
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(WM_GUI_EXIT, 0, 0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
+}
+
+// Pages of the user's browser caches, indexed by a real run as an
+// installation sets it up, are found under their own source.
+class CacheSearchTest : public pipeline_test::RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        Install(home_.path("documents"));
+    }
+
+    cachetest::BrowserHome browsers_{home_.path("user")};
+};
+
+TEST_F(CacheSearchTest, CachedPagesAreFoundUnderTheBrowserCacheSource) {
+    const std::string page = browsers_.add_firefox_entry(
+        browsers_.firefox_profile("abcd1234.default-release"),
+        cachetest::cache2_entry(":https://example.org/lighthouse", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n",
+                                "<title>The Lighthouse Keeper</title><p>the spiral staircase</p>"));
+    browsers_.add_chromium_entry(
+        browsers_.chromium_profile("chromium", "Default"),
+        cachetest::simple_entry("https://example.com/stairs", cachetest::chromium_head("HTTP/1.1 200", {"content-type:text/plain"}),
+                                "staircase carpentry"));
+    EXPECT_EQ(Run().objects, 2u);
+
+    const GuiTexts texts("EN");
+    SearchWindow window(texts);
+    window.show();
+    QComboBox* source = Find<QComboBox>(&window, IDC_SOURCE);
+    const int cache = source->findText("My Computer - Browser Cache");
+    ASSERT_GE(cache, 0);
+    source->setCurrentIndex(cache);
+    SearchSimple(window, "spiral");
+    EXPECT_EQ(Hits(window), "Retrieved 1 items from a total of 1.");
+    EXPECT_EQ(Column(window, IDS_TITLE), std::vector<std::string>{"The Lighthouse Keeper"});
+    EXPECT_EQ(Column(window, IDS_LOCATION), std::vector<std::string>{page + ";https://example.org/lighthouse"});
+    const ResultModel& model = window.Results().Model();
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    SearchSimple(window, "staircase");
+    EXPECT_EQ(window.Results().Model().rowCount(), 2);
+
+    source->setCurrentIndex(source->findText("My Computer - Documents"));
+    SearchSimple(window, "staircase");
+    EXPECT_EQ(window.Results().Model().rowCount(), 0);
 }
 
 }  // namespace

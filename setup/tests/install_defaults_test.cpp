@@ -16,6 +16,7 @@ namespace {
 
 const std::string kFile = AgentsKeyPath() + "\\File";
 const std::string kExtensions = kFile + "\\IndexedExtensions";
+const std::string kCache = AgentsKeyPath() + "\\NSCache";
 
 std::string text(const std::string& key, const char* name) {
     std::string value = "<missing>";
@@ -44,7 +45,7 @@ TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
     EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/index/a"));
     EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/index/b"));
 
-    EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 1u);
+    EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 8u);
     EXPECT_EQ(text(kFile, "DLL"), "ksd_file");
     EXPECT_EQ(number(kFile, "Type"), 0u);
     EXPECT_EQ(number(kFile, "Enable"), 1u);
@@ -53,6 +54,12 @@ TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
     EXPECT_EQ(EnumRoots(0), std::vector<std::string>{kFile + "\\Roots\\1"});
     EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), docs);
     EXPECT_EQ(text(kFile + "\\Roots\\1", "Name"), "Document Store 1");
+    EXPECT_EQ(text(kCache, "DLL"), "ksd_nsc");
+    EXPECT_EQ(number(kCache, "Type"), 7u);
+    EXPECT_EQ(number(kCache, "Enable"), 1u);
+    EXPECT_EQ(text(kCache, "Name"), "Browser Cache");
+    EXPECT_EQ(EnumRoots(7), std::vector<std::string>{kCache + "\\Roots\\1"});
+    EXPECT_EQ(text(kCache + "\\Roots\\1", "Name"), "Browser Cache");
 
     for (const char* extension : {"C", "TXT", "DOC", "WQ1", "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD",
                                   "EML", "XML", "JSON"})
@@ -82,6 +89,7 @@ TEST(InstallDefaults, ExistingChoicesAreKept) {
     ASSERT_TRUE(SetRegValue(KSD_ROOT_KEY, "AppPath", std::string("/old/install")));
     ASSERT_TRUE(SetRegValue(kExtensions.c_str(), "DOC", std::uint32_t{0}));
     ASSERT_TRUE(SetRegValue(kFile.c_str(), "Enable", std::uint32_t{0}));
+    ASSERT_TRUE(SetRegValue(kCache.c_str(), "Enable", std::uint32_t{0}));
     const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
     ASSERT_TRUE(SetRegValue(idx.c_str(), "IndexLocation", home.path("mine")));
 
@@ -90,6 +98,8 @@ TEST(InstallDefaults, ExistingChoicesAreKept) {
     EXPECT_EQ(text(KSD_ROOT_KEY, "AppPath"), plat::install_dir());
     EXPECT_EQ(number(kExtensions, "DOC"), 0u);
     EXPECT_EQ(number(kFile, "Enable"), 0u);
+    EXPECT_EQ(number(kCache, "Enable"), 0u);
+    EXPECT_EQ(EnumRoots(7).size(), 1u);
     EXPECT_EQ(text(idx, "IndexLocation"), home.path("mine"));
     EXPECT_TRUE(std::filesystem::is_directory(home.path("mine")));
     EXPECT_EQ(EnumRoots(0).size(), 1u);

@@ -41,6 +41,8 @@ for ((i = 0; i < documents; ++i)); do
     } > "$corpus/soak-$i.txt"
 done
 "$app/ksd_setup" "$corpus" >/dev/null
+# The corpus alone: the browser caches of whoever runs the soak would change the counts.
+"$app/ksd_reg" set 'SOFTWARE\KestrelSystems\Orvane Search\My Computer\97 - 2.5\Agents\NSCache' Enable dword 0
 
 fail() {
     echo "kill_soak: round $round ($kind): $*" >&2

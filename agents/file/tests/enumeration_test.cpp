@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "cache_fixtures.h"
 #include "file_agent_fixture.h"
 #include "ksd_cmn.h"
 
@@ -206,6 +207,26 @@ TEST_F(EnumerationTest, BrowserCacheAndInstallationFilesStayOut) {
 
     ASSERT_TRUE(SetRegValue(cache.c_str(), "Enable", std::uint32_t{0}));
     EXPECT_EQ(as_set(walk()).count("cache/page.txt"), 1u);
+}
+
+// The Linux browsers' cache folders are the cache agent's too.
+TEST_F(EnumerationTest, BrowserCacheFoldersStayOutWhileTheCacheAgentIsEnabled) {
+    cachetest::BrowserHome browsers(root_ + "/user");
+    const std::string firefox = browsers.firefox_profile("p.default");
+    const std::string chromium = browsers.chromium_profile("chromium", "Default");
+    const std::string entry = browsers.add_firefox_entry(firefox, "x");
+    const std::string simple = browsers.add_chromium_entry(chromium, "x");
+    testsupport::write_file(root_ + "/user/.cache/mozilla/firefox/p.default/startupCache/kept", "x");
+    set_flag("IndexAll", 1);
+    set_flag("ShowHiddenFiles", 1);
+    const std::string cache = AgentsKeyPath() + "\\NSCache";
+    for (std::uint32_t enabled : {1u, 0u}) {
+        ASSERT_TRUE(SetRegValue(cache.c_str(), "Enable", enabled));
+        const std::vector<std::string> found = enumerate(rootKey_);
+        EXPECT_EQ(std::count(found.begin(), found.end(), entry), enabled ? 0 : 1);
+        EXPECT_EQ(std::count(found.begin(), found.end(), simple), enabled ? 0 : 1);
+        EXPECT_EQ(std::count(found.begin(), found.end(), root_ + "/user/.cache/mozilla/firefox/p.default/startupCache/kept"), 1);
+    }
 }
 
 TEST_F(EnumerationTest, TrashIsNeverWalked) {

@@ -3,19 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "agent_calls.h"
 #include "ksd_agent.h"
 #include "ksd_agntload.h"
 #include "temp_home.h"
 
-struct FreeHandle {
-    void operator()(OBJECT_HANDLE* handle) const { std::free(handle); }
-};
-using HandlePtr = std::unique_ptr<OBJECT_HANDLE, FreeHandle>;
+using agenttest::HandlePtr;
 
 // An object handle as the file agent makes them: the path and a zero byte.
 HandlePtr file_handle(const std::string& path);

@@ -27,6 +27,15 @@ std::string object_name(std::string_view name);
 // platform library, beside which every program, library and plug-in lies.
 const std::string& install_dir();
 
+// The user's home directory: $HOME, else the account's home directory.
+std::string user_home_dir();
+
+// A per-user base directory of the XDG specification: the value of
+// `variable` ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", ...) when it is an
+// absolute path, otherwise `fallback` (".cache", ".config", ...) below the
+// user's home directory. Read from the environment on every call.
+std::string xdg_user_dir(const char* variable, std::string_view fallback);
+
 // Full path of the running program file ("" if it cannot be had).
 std::string program_path();
 

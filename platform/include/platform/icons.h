@@ -28,4 +28,7 @@ std::string mime_type_for_file(std::string_view path);
 // one, else "unknown".
 std::string mime_icon_name(std::string_view path);
 
+// The same for a MIME type ("text/html", "image/png", ...) given as such.
+std::string mime_type_icon_name(std::string_view type);
+
 }  // namespace plat
