@@ -5,7 +5,6 @@
 
 #include <bzlib.h>
 #include <lzma.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -20,20 +19,6 @@
 
 namespace pipeline_test {
 namespace {
-
-std::string gzip(const std::string& bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 std::string bzip2(std::string bytes) {
     std::string out(bytes.size() + bytes.size() / 100 + 700, '\0');
@@ -107,7 +92,7 @@ TEST_F(IndexFormatsTest, LegacyOfficeFilesAndTheShippedConvertersReachTheIndex) 
     Add("report.doc", convkit_testkit::word_document({{u"legacy docword here\r", true}}));
     Add("sheet.xls", convkit_testkit::excel_workbook({{"Sheet1", {convkit_testkit::label_sst(0, 0, 0)}}}, {u"xlsword"}));
     Add("talk.ppt", convkit_testkit::powerpoint({{{u"pptword title"}, {}, {u"pptnotes"}}}));
-    Add("README.txt.gz", gzip("the gzipped readme with gzword\n"));
+    Add("README.txt.gz", cachetest::gzip("the gzipped readme with gzword\n"));
     Add("manual.html.bz2", bzip2("<html><head><title>Manual</title></head><body><p>bzword</p></body></html>"));
     Add("notes.xz", xz("xzword in a compressed note\n"));
     const std::string chapter = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
