@@ -22,13 +22,45 @@ constexpr std::uint16_t first_word97_version = 0xC1;  // nFib of Word 97; Word 6
 constexpr std::uint16_t flag_encrypted = 0x0100, flag_table1 = 0x0200;
 constexpr std::uint16_t flag_obfuscated = 0x8000;
 
+// Revision marking of character properties: the sprm that marks text as
+// deleted by a tracked change, and its index in a piece's one-sprm
+// property modifier.
+constexpr std::uint16_t sprm_deleted = 0x0800;
+constexpr unsigned isprm_deleted = 0x41;
+constexpr std::size_t fkp_size = 512;
+
 // One piece of the text: `count` characters from byte `offset` of the
-// "WordDocument" stream, 8-bit or UTF-16.
+// "WordDocument" stream, 8-bit or UTF-16; `deleted` when the piece's own
+// property modifier marks it deleted.
 struct Piece {
     std::uint32_t count;
     std::uint32_t offset;
     bool eight_bit;
+    bool deleted = false;
 };
+
+// Byte ranges [first, second) of the "WordDocument" stream whose characters
+// are deleted text of tracked changes, in rising order.
+using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Whether the property modifiers `grpprl` set the deleted mark. Operands
+// 1 and 0x81 set it (0x81 turns the style's value, which is never deleted).
+bool marks_deleted(Fields grpprl) {
+    std::size_t at = 0;
+    while (grpprl.has(at, 2)) {
+        const std::uint16_t sprm = grpprl.u16(at);
+        at += 2;
+        if (sprm == sprm_deleted) {
+            const std::uint8_t operand = grpprl.u8(at);
+            return grpprl.has(at, 1) && (operand == 1 || operand == 0x81);
+        }
+        static constexpr std::size_t sizes[] = {1, 1, 2, 4, 2, 2, 0, 3};
+        std::size_t size = sizes[sprm >> 13];
+        if (size == 0) size = 1 + std::size_t{grpprl.u8(at)};  // variable: a length byte first
+        at += size;
+    }
+    return false;
+}
 
 // Turns Word's characters into text: paragraph, line, page and cell marks
 // into line ends and tabs, field codes left out (field results kept),
@@ -108,8 +140,10 @@ private:
 // half-bytes.
 bool read_pieces(Fields clx, std::vector<Piece>& pieces) {
     std::size_t at = 0;
-    while (clx.has(at, 1) && clx.u8(at) == 1) {  // property modifiers before the table
+    std::vector<bool> deleting;  // per property modifier group before the table
+    while (clx.has(at, 1) && clx.u8(at) == 1) {
         if (!clx.has(at + 1, 2)) return false;
+        deleting.push_back(marks_deleted(Fields(clx.bytes(at + 3, clx.u16(at + 1)))));
         at += 3 + clx.u16(at + 1);
     }
     if (!clx.has(at, 5) || clx.u8(at) != 2) return false;
@@ -123,13 +157,48 @@ bool read_pieces(Fields clx, std::vector<Piece>& pieces) {
         const std::uint32_t start = clx.u32(at + 4 * i), end = clx.u32(at + 4 * (i + 1));
         if (end <= start) return false;  // positions must rise: a looping table is damaged
         const std::uint32_t offset = clx.u32(descriptors + 8 * i + 2);
+        const std::uint16_t modifier = clx.u16(descriptors + 8 * i + 6);
+        // A modifier is one sprm by index and operand, or names a group.
+        const bool deleted = modifier & 1 ? modifier >> 1 < deleting.size() && deleting[modifier >> 1]
+                                          : (modifier >> 1 & 0x7F) == isprm_deleted && (modifier >> 8 == 1 || modifier >> 8 == 0x81);
         const bool eight_bit = (offset & 0x40000000) != 0;
-        pieces.push_back({end - start, eight_bit ? (offset & 0x3FFFFFFF) / 2 : offset, eight_bit});
+        pieces.push_back({end - start, eight_bit ? (offset & 0x3FFFFFFF) / 2 : offset, eight_bit, deleted});
     }
     return true;
 }
 
-std::int32_t convert_pieces(Fields text, const std::vector<Piece>& pieces, TextSink& sink) {
+// The deleted ranges of the character properties: the bin table `bins`
+// (PlcBteChpx) names 512-byte pages of the "WordDocument" stream, each
+// holding runs of characters (by their byte offsets) and their properties.
+Ranges read_deleted(Fields main, Fields bins) {
+    Ranges deleted;
+    if (bins.size() < 4) return deleted;
+    const std::size_t count = (bins.size() - 4) / 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t page = std::size_t{bins.u32(4 * (count + 1) + 4 * i) & 0x3FFFFF} * fkp_size;
+        if (!main.has(page, fkp_size)) continue;
+        const Fields fkp(main.bytes(page, fkp_size));
+        const std::size_t runs = fkp.u8(fkp_size - 1);
+        if (4 * (runs + 1) + runs > fkp_size - 1) continue;
+        for (std::size_t run = 0; run < runs; ++run) {
+            const std::size_t chpx = std::size_t{fkp.u8(4 * (runs + 1) + run)} * 2;
+            if (chpx == 0 || !marks_deleted(Fields(fkp.bytes(chpx + 1, fkp.u8(chpx))))) continue;
+            const std::uint32_t first = fkp.u32(4 * run), end = fkp.u32(4 * (run + 1));
+            if (first < end) deleted.push_back({first, end});
+        }
+    }
+    // Sorted and joined, so that the ranges' ends rise too.
+    std::sort(deleted.begin(), deleted.end());
+    Ranges joined;
+    for (const auto& range : deleted) {
+        if (!joined.empty() && range.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, range.second);
+        else joined.push_back(range);
+    }
+    return joined;
+}
+
+std::int32_t convert_pieces(Fields text, const std::vector<Piece>& pieces, const Ranges& deleted, TextSink& sink) {
     WordText out(sink);
     // Pieces may share their bytes: the characters read are bounded, not
     // only those delivered (field codes deliver none).
@@ -138,8 +207,14 @@ std::int32_t convert_pieces(Fields text, const std::vector<Piece>& pieces, TextS
         const std::size_t width = piece.eight_bit ? 1 : 2;
         if (!text.has(piece.offset, std::size_t{piece.count} * width)) return DA_ERR_DAMAGED;
         const std::size_t count = std::min<std::size_t>(piece.count, budget);
-        for (std::size_t i = 0; i < count && !sink.full(); ++i) {
+        // Deleted text is left out; the ranges after the piece's start are
+        // passed in order, as its bytes rise.
+        auto range = std::upper_bound(deleted.begin(), deleted.end(), piece.offset,
+                                      [](std::uint32_t at, const auto& r) { return at < r.second; });
+        for (std::size_t i = 0; i < count && !sink.full() && !piece.deleted; ++i) {
             const std::size_t at = piece.offset + i * width;
+            while (range != deleted.end() && range->second <= at) ++range;
+            if (range != deleted.end() && range->first <= at) continue;
             out.put(piece.eight_bit ? plat::cp1252_to_unicode(text.u8(at)) : char32_t{text.u16(at)});
         }
         budget -= count;
@@ -162,6 +237,7 @@ std::int32_t convert_word(std::string_view bytes, TextSink& sink) {
     const bool word97 = version >= first_word97_version;
 
     std::vector<Piece> pieces;
+    Ranges deleted;
     if (word97) {
         // The variable parts of the FIB: 16-bit values, 32-bit values (the
         // character counts), then the offset and length pairs; the piece
@@ -177,6 +253,9 @@ std::int32_t convert_word(std::string_view bytes, TextSink& sink) {
         const std::uint32_t offset = fib.u32(clx_at), length = fib.u32(clx_at + 4);
         if (!tables.has(offset, length) || !read_pieces(Fields(tables.bytes(offset, length)), pieces))
             return DA_ERR_DAMAGED;
+        // The character properties' bin table is pair 12.
+        const std::size_t bins_at = pairs + 12 * 8;
+        deleted = read_deleted(fib, Fields(tables.bytes(fib.u32(bins_at), fib.u32(bins_at + 4))));
     } else {
         // Word 6 and 95: the text of the last full save is one run of 8-bit
         // characters (what later fast saves added is not read).
@@ -184,7 +263,7 @@ std::int32_t convert_word(std::string_view bytes, TextSink& sink) {
         if (end < first || !fib.has(first, end - first)) return DA_ERR_DAMAGED;
         pieces.push_back({end - first, first, true});
     }
-    return convert_pieces(fib, pieces, sink);
+    return convert_pieces(fib, pieces, deleted, sink);
 }
 
 }  // namespace convkit

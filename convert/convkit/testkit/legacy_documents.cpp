@@ -82,6 +82,7 @@ std::string word_document(const std::vector<WordPiece>& pieces, std::uint16_t fl
             else add16(main, c);
         }
     }
+    const std::size_t text_end = main.size();
     std::string plc;
     std::uint32_t cp = 0;
     for (const WordPiece& piece : pieces) {
@@ -92,7 +93,8 @@ std::string word_document(const std::vector<WordPiece>& pieces, std::uint16_t fl
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         add16(plc, 0);
         add32(plc, pieces[i].eight_bit ? (offsets[i] * 2) | 0x40000000 : offsets[i]);
-        add16(plc, 0);
+        // sprmCFRMarkDel with operand 1 by its index 0x41 in the one-sprm form
+        add16(plc, pieces[i].revision == Revision::deleted_piece ? 0x0100 | 0x41 << 1 : 0);
     }
     std::string table("\x01\x02\x00\x00\x00", 5);  // a property modifier of two bytes before the piece table
     table += '\x02';
@@ -101,6 +103,37 @@ std::string word_document(const std::vector<WordPiece>& pieces, std::uint16_t fl
     set32(main, 76, cp);  // ccpText
     set32(main, 154 + 33 * 8, 0);
     set32(main, 154 + 33 * 8 + 4, static_cast<std::uint32_t>(table.size()));
+
+    // Character properties: a page of runs in byte order (the pieces' bytes
+    // lie last first), each run's properties at the page's end: 0x0800
+    // marks deleted text, 0x0801 inserted text.
+    bool marked = false;
+    for (const WordPiece& piece : pieces) marked |= piece.revision == Revision::inserted || piece.revision == Revision::deleted;
+    if (!marked) return compound({{u"WordDocument", bytes_of(main)}, {u"1Table", bytes_of(table)}});
+    main.resize((main.size() + 511) / 512 * 512, '\0');
+    const std::size_t page = main.size();
+    std::string fkp(512, '\0');
+    const std::size_t runs = pieces.size();
+    fkp[511] = static_cast<char>(runs);
+    for (std::size_t run = 0; run < runs; ++run) {
+        const std::size_t i = runs - 1 - run;  // the piece whose bytes come run-th
+        set32(fkp, 4 * run, offsets[i]);
+        if (pieces[i].revision != Revision::inserted && pieces[i].revision != Revision::deleted) continue;
+        const std::size_t chpx = 500 - 4 * run;
+        fkp[4 * (runs + 1) + run] = static_cast<char>(chpx / 2);
+        fkp[chpx] = 3;
+        set16(fkp, chpx + 1, pieces[i].revision == Revision::deleted ? 0x0800 : 0x0801);
+        fkp[chpx + 3] = 1;
+    }
+    set32(fkp, 4 * runs, static_cast<std::uint32_t>(text_end));
+    main += fkp;
+    std::string bins;
+    add32(bins, offsets.back());
+    add32(bins, static_cast<std::uint32_t>(text_end));
+    add32(bins, static_cast<std::uint32_t>(page / 512));
+    set32(main, 154 + 12 * 8, static_cast<std::uint32_t>(table.size()));
+    set32(main, 154 + 12 * 8 + 4, static_cast<std::uint32_t>(bins.size()));
+    table += bins;
     return compound({{u"WordDocument", bytes_of(main)}, {u"1Table", bytes_of(table)}});
 }
 
@@ -352,29 +385,122 @@ std::string wordperfect(const std::string& text, unsigned encryption) {
     return out + text;
 }
 
-std::string worksheet(unsigned version, const std::vector<std::pair<int, std::string>>& labels, int number) {
-    auto record = [](unsigned type, const std::string& data) {
+std::string wordperfect6(const std::string& text, const std::vector<std::pair<unsigned, std::string>>& summary) {
+    // Summary fields: length, tag, two reserved bytes, then the field's name
+    // and value in WordPerfect characters (character set 0: ASCII), each
+    // ending in 0.
+    auto characters = [](const std::string& value) {
         std::string out;
-        add16(out, type);
-        add16(out, static_cast<std::uint32_t>(data.size()));
-        return out + data;
+        for (char c : value) add16(out, static_cast<unsigned char>(c));
+        add16(out, 0);
+        return out;
     };
+    std::string packet;
+    for (const auto& [tag, value] : summary) {
+        std::string field;
+        add16(field, tag);
+        add16(field, 0);
+        field += characters("Field") + characters(value);
+        add16(packet, static_cast<std::uint32_t>(field.size() + 2));
+        packet += field;
+    }
+    constexpr std::uint32_t index_at = 16, packet_at = index_at + 2 * 14;
+    const std::uint32_t text_at = packet_at + static_cast<std::uint32_t>(packet.size());
+    std::string out = "\xFFWPC";
+    add32(out, text_at);
+    out += std::string("\x01\x0A\x02\x01", 4);  // product, document file, version 6.1
+    add16(out, 0);                                  // not encrypted
+    add16(out, index_at);
+    // The index header (flags, count of indices with itself, the document's
+    // size at byte 20), then the summary packet's index.
+    std::string index("\x02\x00", 2);
+    add16(index, 2);
+    index.resize(14, '\0');
+    index += std::string("\x00\x12", 2);  // flags, type: extended document summary
+    add16(index, 1);
+    add16(index, 0);
+    add32(index, static_cast<std::uint32_t>(packet.size()));
+    add32(index, packet_at);
+    out += index + packet;
+    for (char c : text) out += c == '\n' ? '\xCC' : c == ' ' ? '\x80' : c;  // hard return, soft space
+    set32(out, 20, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+std::string worksheet(unsigned version, const std::vector<std::pair<int, std::string>>& labels, int number) {
     std::string bof;
     add16(bof, version);
     std::string range;
     for (unsigned v : {0u, 0u, 1u, static_cast<unsigned>(labels.size())}) add16(range, v);
-    std::string out = record(0x00, bof) + record(0x06, range);
+    std::string out = biff_record(0x00, bof) + biff_record(0x06, range);
     for (const auto& [row, text] : labels) {
         std::string cell(1, '\xFF');
         add16(cell, 0);
         add16(cell, static_cast<std::uint32_t>(row));
-        out += record(0x0F, cell + "'" + text + std::string(1, '\0'));
+        out += biff_record(0x0F, cell + "'" + text + std::string(1, '\0'));
     }
     std::string cell(1, '\xFF');
     add16(cell, 1);
     add16(cell, 0);
     add16(cell, static_cast<std::uint32_t>(number) & 0xFFFF);
-    return out + record(0x0D, cell) + record(0x01, "");
+    return out + biff_record(0x0D, cell) + biff_record(0x01, "");
+}
+
+std::string lotus_workbook(unsigned version, const std::vector<WorkSheet>& sheets) {
+    std::string bof;
+    add16(bof, version);
+    bof.append(8, '\0');
+    bof += static_cast<char>(sheets.size() - 1);  // the last sheet's number
+    bof.resize(26, '\0');
+    std::string out = biff_record(0x00, bof);
+    for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+        auto cell = [&](unsigned row, unsigned column) {
+            std::string data;
+            add16(data, row);
+            data += static_cast<char>(sheet);
+            data += static_cast<char>(column);
+            return data;
+        };
+        for (const auto& [row, text] : sheets[sheet].labels)
+            out += biff_record(0x16, cell(static_cast<unsigned>(row), 0) + "'" + text + std::string(1, '\0'));
+        // The number as an 80-bit extended float: mantissa with its leading
+        // one, then sign and biased exponent.
+        const auto value = static_cast<std::uint64_t>(sheets[sheet].number);
+        std::string number = cell(0, 1);
+        int exponent = 63;
+        while (value && !(value >> exponent)) --exponent;
+        const std::uint64_t mantissa = value ? value << (63 - exponent) : 0;
+        add32(number, static_cast<std::uint32_t>(mantissa));
+        add32(number, static_cast<std::uint32_t>(mantissa >> 32));
+        add16(number, value ? 16383u + static_cast<unsigned>(exponent) : 0);
+        out += biff_record(0x17, number);
+    }
+    return out + biff_record(0x01, "");
+}
+
+std::string quattro_notebook(unsigned version, const std::vector<WorkSheet>& sheets) {
+    std::string bof;
+    add16(bof, version);
+    std::string out = biff_record(0x00, bof);
+    for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+        const std::string id(1, static_cast<char>(sheet));
+        auto cell = [&](unsigned column, unsigned row) {
+            std::string data(1, static_cast<char>(column));
+            data += id;
+            add16(data, row);
+            add16(data, 0);  // no style
+            return data;
+        };
+        out += biff_record(0xCA, id);
+        for (const auto& [row, text] : sheets[sheet].labels)
+            out += biff_record(0x0F, cell(0, static_cast<unsigned>(row)) + "'" + text + std::string(1, '\0'));
+        std::string number = cell(1, 0);
+        add16(number, static_cast<std::uint32_t>(sheets[sheet].number) & 0xFFFF);
+        out += biff_record(0x0D, number) + biff_record(0xCB, id);
+    }
+    out += biff_record(0x01, "");
+    if (version != 0x1007) return out;
+    return compound({{u"PerfectOffice_MAIN", bytes_of(out)}});
 }
 
 std::string write_document(const std::string& text) {

@@ -12,15 +12,23 @@
 
 namespace convkit_testkit {
 
+// How tracked changes mark a piece of text: not at all, inserted or
+// deleted in its character properties, or deleted by the piece's own
+// property modifier (as fast saves leave it).
+enum class Revision { none, inserted, deleted, deleted_piece };
+
 // A piece of a Word document's text: 8-bit (Windows-1252) or UTF-16.
 struct WordPiece {
     std::u16string text;
     bool eight_bit = false;
+    Revision revision = Revision::none;
 };
 
 // A Word 97 document whose characters are the pieces in order; the bytes
 // of the pieces are stored in the reverse order, as a fast save leaves
-// them. `flags` are or-ed into the FIB's flags (0x0100: encrypted).
+// them. Character properties, when a piece has a revision mark, are one
+// page of runs, a run per piece. `flags` are or-ed into the FIB's flags
+// (0x0100: encrypted).
 std::string word_document(const std::vector<WordPiece>& pieces, std::uint16_t flags = 0);
 
 // One record of a BIFF8 stream: type and data.
@@ -63,10 +71,33 @@ std::string utf16le(const std::u16string& text);
 // ends a paragraph. `encryption` non-zero marks the file encrypted.
 std::string wordperfect(const std::string& text, unsigned encryption = 0);
 
+// WordPerfect 6: the header, an index of one prefix packet, the document
+// summary (tag and value per field: 17 descriptive name, 5 author, 46
+// subject, 26 keywords), then the ASCII text; "\n" ends a paragraph.
+std::string wordperfect6(const std::string& text, const std::vector<std::pair<unsigned, std::string>>& summary);
+
 // A Lotus-style worksheet: the BOF record with `version` (0x0406 1-2-3
 // WK1, 0x0404 Works or 1-2-3 WKS, 0x5120 Quattro Pro WQ1), the labels of
 // column A by row, and the number `number` in B1.
 std::string worksheet(unsigned version, const std::vector<std::pair<int, std::string>>& labels, int number);
+
+// A sheet of a multi-sheet workbook: labels of column A by row, and the
+// number in B1.
+struct WorkSheet {
+    std::vector<std::pair<int, std::string>> labels;
+    int number = 0;
+};
+
+// Lotus 1-2-3 for DOS and Windows: the BOF record of 26 bytes with
+// `version` (0x1000 release 3, WK3; 0x1002 release 4, WK4) and the number
+// of sheets, then per sheet its labels and an 80-bit number.
+std::string lotus_workbook(unsigned version, const std::vector<WorkSheet>& sheets);
+
+// Quattro Pro for Windows: the BOF record with `version` (0x1001 WB1,
+// 0x1002 WB2, 0x1007 WB3), then each sheet between its begin and end
+// records. Version 0x1007 is the "PerfectOffice_MAIN" stream of a compound
+// file, as Quattro Pro 7 and later store it.
+std::string quattro_notebook(unsigned version, const std::vector<WorkSheet>& sheets);
 
 // Windows Write: the 128-byte header, the text, one page of character and
 // one of paragraph properties, each with a single run over the whole text.

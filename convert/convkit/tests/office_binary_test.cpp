@@ -66,6 +66,18 @@ std::vector<Expected> cases() {
                         {u"caf\xE9 \x13 HYPERLINK \"x\" \x14" "field result\x15 end\r", true},
                         {u"a\x07" u"b\x07\x07hy\x1Fphen non\x1E" u"break\x01\x08 \xD83D\xDE00!\r", false}}),
          "Fast saved \x80" "5 caf\xE9 field result end\r\na\tb\t\r\nhyphen non-break  !\r\n\r\n"},
+        // Tracked changes: deleted text is left out, in the character
+        // properties (one run a paragraph mark) or in a piece's own
+        // modifier; inserted text is kept.
+        {"word_tracked_changes",
+         word_document({{u"Kept words ", true},
+                        {u"removedword ", false, Revision::deleted},
+                        {u"addedword ", true, Revision::inserted},
+                        {u"fastremoved ", true, Revision::deleted_piece},
+                        {u"end\r", false},
+                        {u"deleted paragraph\r", true, Revision::deleted},
+                        {u"last\r", true}}),
+         "Kept words addedword end\r\nlast\r\n\r\n"},
         {"excel_built",
          excel_workbook({{"First", {label_sst(0, 0, 0), label_sst(0, 1, 1), number_cell(1, 0, 3.25),
                                     rk_cell(1, 1, (42u << 2) | 2), rk_cell(1, 2, (1234u << 2) | 3),

@@ -19,6 +19,10 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// Workbooks of several sheets: every sheet's cells, a line per row.
+const std::vector<WorkSheet> two_sheets{{{{0, "first sheetword"}, {1, "second row"}}, 42}, {{{0, "other sheet"}}, 7}};
+const std::string two_sheets_text = "first sheetword \t42\r\nsecond row \r\nother sheet \t7\r\n";
+
 class RevengeFormats : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RevengeFormats, GiveTheirText) {
@@ -33,12 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"wordperfect", wordperfect("WordPerfect wpdword here\nSecond paragraph\n"),
              {"WordPerfect wpdword here\r\nSecond paragraph\r\n"}},
+        Case{"wordperfect6", wordperfect6("WordPerfect six text\nSecond line\n", {{17, "Title words"}}),
+             {"WordPerfect six text\r\nSecond line\r\n"}},
         Case{"write", write_document("Write document with wriword\r\nSecond line\r\n"),
              {"Write document with wriword\r\nSecond line\r\n"}},
         Case{"lotus_wk1", worksheet(0x0406, {{0, "lotusword label"}, {1, "second cell"}}, 42),
              {"lotusword label", "second cell", "42"}},
         Case{"works_wks", worksheet(0x0404, {{0, "wksword"}}, 7), {"wksword", "7"}},
-        Case{"quattro_wq1", worksheet(0x5120, {{0, "wq1 quattroword"}}, 9), {"quattroword", "9"}}),
+        Case{"quattro_wq1", worksheet(0x5120, {{0, "wq1 quattroword"}}, 9), {"quattroword", "9"}},
+        Case{"lotus_wk3", lotus_workbook(0x1000, two_sheets), {two_sheets_text}},
+        Case{"lotus_wk4", lotus_workbook(0x1002, two_sheets), {two_sheets_text}},
+        Case{"quattro_wb1", quattro_notebook(0x1001, two_sheets), {two_sheets_text}},
+        Case{"quattro_wb2", quattro_notebook(0x1002, two_sheets), {two_sheets_text}},
+        Case{"quattro_wb3", quattro_notebook(0x1007, two_sheets), {two_sheets_text}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RevengeFormatsDamage, EncryptedAndBrokenFilesGiveNoText) {
