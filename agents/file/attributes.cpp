@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "document_properties.h"
 #include "drives.h"
 #include "file_names.h"
 #include "platform/codepage.h"
@@ -57,8 +58,11 @@ std::vector<std::string> file_attributes(const FileObject& file, const AgentStri
     const std::string location = plat::utf8_to_cp1252(file.path);
 
     std::vector<std::string> texts;
+    // A compound file's summary stream, or the properties a WordPerfect
+    // document keeps in itself.
     SummaryInfo summary;
-    if (readSummary && read_summary_info(file.named(), &summary) && !in_trash(file.path)) {
+    if (readSummary && (read_summary_info(file.named(), &summary) || read_document_properties(file.named(), &summary)) &&
+        !in_trash(file.path)) {
         add(texts, strings.get(STR_TITLE), summary.title.empty() ? title : summary.title);
         add(texts, strings.get(STR_AUTHOR), summary.author);
         add(texts, strings.get(STR_LOCATION), location);

@@ -13,6 +13,7 @@
 
 #include "compound_builder.h"
 #include "file_agent_fixture.h"
+#include "legacy_documents.h"
 #include "ksd_cmn.h"
 #include "log_capture.h"
 #include "platform/library.h"
@@ -294,6 +295,27 @@ TEST_F(FileObjectTest, SummaryInformationDescribesCompoundDocuments) {
     untitled.texts = {{4, "Ann"}};
     write_bytes(doc, compound_file(summary_stream(untitled)));
     EXPECT_EQ(attributes(doc), (std::vector<std::string>{"title", "report.doc", "author", "Ann", "location", doc}));
+}
+
+TEST_F(FileObjectTest, WordPerfectDocumentSummariesDescribeTheirFiles) {
+    // The descriptive name is the title; the author and subject follow.
+    const std::string doc = home_.path("letter.wpd");
+    testsupport::write_file(doc, convkit_testkit::wordperfect6("Dear reader\n", {{17, "Annual Letter"},
+                                                                                  {5, "R. Author"},
+                                                                                  {46, "Greetings"}}));
+    EXPECT_EQ(attributes(doc), (std::vector<std::string>{"title", "Annual Letter", "author", "R. Author",
+                                                         "location", doc, "subject", "Greetings"}));
+
+    // Without a summary, or with the setting off: the plain form.
+    const std::string bare = home_.path("bare.wpd");
+    testsupport::write_file(bare, convkit_testkit::wordperfect6("Dear reader\n", {}));
+    for (const std::string& path : {bare, home_.path("letter51.wpd")}) {
+        if (path != bare) testsupport::write_file(path, convkit_testkit::wordperfect("WP 5.1 text\n"));
+        const std::vector<std::string> texts = attributes(path);
+        EXPECT_EQ(texts.back(), "wpd") << path;
+    }
+    ASSERT_TRUE(SetRegValue(AgentsKeyPath().c_str(), "EnableOLE", std::uint32_t{0}));
+    EXPECT_EQ(attributes(doc).at(1), "letter.wpd");
 }
 
 TEST_F(FileObjectTest, SummaryTextsInUnicodeAndUtf8AreConverted) {
