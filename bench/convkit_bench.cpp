@@ -111,7 +111,8 @@ std::string wordperfect(std::size_t size) {
     return convkit_testkit::wordperfect(text);
 }
 
-std::string lotus(std::size_t size) {
+// Spreadsheets: a column of labels, one per row.
+std::vector<std::pair<int, std::string>> labels(std::size_t size) {
     std::vector<std::pair<int, std::string>> labels;
     std::size_t total = 0;
     for (int row = 0; total < size && row < 8191; ++row) {
@@ -120,7 +121,7 @@ std::string lotus(std::size_t size) {
         total += line.size() + 8;
         labels.push_back({row, line});
     }
-    return convkit_testkit::worksheet(0x0406, labels, 1);
+    return labels;
 }
 
 std::string write(std::size_t size) {
@@ -157,7 +158,13 @@ void BM_Word(benchmark::State& state) { convert(state, word(4u << 20)); }
 void BM_Excel(benchmark::State& state) { convert(state, excel(2u << 20)); }
 void BM_PowerPoint(benchmark::State& state) { convert(state, powerpoint(2u << 20)); }
 void BM_WordPerfect(benchmark::State& state) { convert(state, wordperfect(1u << 20)); }
-void BM_Lotus(benchmark::State& state) { convert(state, lotus(512u << 10)); }
+void BM_Lotus(benchmark::State& state) { convert(state, convkit_testkit::worksheet(0x0406, labels(512u << 10), 1)); }
+void BM_LotusWk3(benchmark::State& state) {
+    convert(state, convkit_testkit::lotus_workbook(0x1000, {{labels(512u << 10), 1}}));
+}
+void BM_QuattroWb1(benchmark::State& state) {
+    convert(state, convkit_testkit::quattro_notebook(0x1001, {{labels(512u << 10), 1}}));
+}
 void BM_Write(benchmark::State& state) { convert(state, write(1u << 20)); }
 
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
@@ -169,6 +176,8 @@ BENCHMARK(BM_Excel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PowerPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordPerfect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lotus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LotusWk3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuattroWb1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 
 }  // namespace
