@@ -174,9 +174,11 @@ Ranges read_deleted(Fields main, Fields bins) {
     Ranges deleted;
     if (bins.size() < 4) return deleted;
     const std::size_t count = (bins.size() - 4) / 8;
+    std::vector<bool> seen(main.size() / fkp_size);  // a page listed again is read once
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t page = std::size_t{bins.u32(4 * (count + 1) + 4 * i) & 0x3FFFFF} * fkp_size;
-        if (!main.has(page, fkp_size)) continue;
+        if (!main.has(page, fkp_size) || seen[page / fkp_size]) continue;
+        seen[page / fkp_size] = true;
         const Fields fkp(main.bytes(page, fkp_size));
         const std::size_t runs = fkp.u8(fkp_size - 1);
         if (4 * (runs + 1) + runs > fkp_size - 1) continue;

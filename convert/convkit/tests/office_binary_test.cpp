@@ -112,7 +112,8 @@ TEST(OfficeBinaryDamage, MalformedStructuresFailOrGiveWhatIsSound) {
     const std::string word = word_document({{u"one two three", true}, {u"four", false}});
     const std::string excel = excel_workbook({{"S", {label_sst(0, 0, 0), number_cell(0, 1, 1)}}}, {u"text"});
     const std::string slides = powerpoint({{{u"Title"}, {u"Box"}, {u"Notes"}}});
-    for (const std::string* document : {&word, &excel, &slides}) {
+    const std::string revised = word_document({{u"kept ", true}, {u"gone ", false, Revision::deleted}});
+    for (const std::string* document : {&word, &excel, &slides, &revised}) {
         for (std::size_t cut : {520u, 1100u, 1600u, 2100u})
             if (cut < document->size()) inputs.push_back({"cut", document->substr(0, cut)});
         // Every byte of the streams' area flipped in turn would be slow;
