@@ -41,12 +41,10 @@ void add_path(std::unordered_set<std::string>& exclusions, const std::string& pa
     if (!path.empty()) exclusions.insert(path);
 }
 
-void read_exclusions(EnumerationSettings& settings, const std::string& rootKey, const AgentLog& log) {
-    auto& exclusions = settings.exclusions;
-    for_each_value(rootKey + "\\Exclude", [&](const std::string&, std::uint32_t, const std::vector<unsigned char>& data) {
-        add_path(exclusions, settings_path(text_of(data)));
-    });
+}  // namespace
 
+std::unordered_set<std::string> fixed_exclusions(const AgentLog& log) {
+    std::unordered_set<std::string> exclusions;
     // The trash stands where the recycle directories of every drive stood;
     // pseudo file systems are no documents at all.
     const MountPoints mounts = read_mount_points();
@@ -77,25 +75,49 @@ void read_exclusions(EnumerationSettings& settings, const std::string& rootKey, 
         for (const char* name : {"Copyright.html", "initPage.html", "LocalHelp.html", "tips.html", "Custom"})
             add_path(exclusions, app + "/" + name);
     }
+    return exclusions;
 }
 
-}  // namespace
+std::array<std::string, 2> index_directories(const AgentLog& log) {
+    std::array<std::string, 2> dirs;
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    const char* const indexValues[2] = {"IndexLocation", "SearchLocation"};
+    for (int i = 0; i < 2; ++i) {
+        std::string dir;
+        if (GetRegValue(idx.c_str(), indexValues[i], dir))
+            dirs[i] = settings_path(dir);
+        else
+            AGENT_DEBUG(log, "Extracting database%d directory Failed!", i + 1);
+    }
+    return dirs;
+}
+
+std::vector<std::string> paths_of_values(const std::string& key) {
+    std::vector<std::string> paths;
+    for_each_value(key, [&](const std::string&, std::uint32_t, const std::vector<unsigned char>& data) {
+        if (std::string path = settings_path(text_of(data)); !path.empty()) paths.push_back(std::move(path));
+    });
+    return paths;
+}
+
+std::unordered_set<std::string> indexed_extensions(const std::string& agentKey) {
+    std::unordered_set<std::string> extensions;
+    for_each_value(agentKey + "\\IndexedExtensions",
+                   [&](const std::string& name, std::uint32_t, const std::vector<unsigned char>& data) {
+                       if (data.size() == 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0)
+                           extensions.insert(fold_case(name));
+                   });
+    return extensions;
+}
 
 EnumerationSettings read_enumeration_settings(const std::string& agentKey, const std::string& rootKey,
                                               const AgentLog& log) {
     EnumerationSettings settings;
     settings.indexAll = flag(agentKey, "IndexAll");
     settings.showHidden = flag(agentKey, "ShowHiddenFiles");
-
-    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
-    const char* const indexValues[2] = {"IndexLocation", "SearchLocation"};
-    for (int i = 0; i < 2; ++i) {
-        std::string dir;
-        if (GetRegValue(idx.c_str(), indexValues[i], dir))
-            settings.indexDirs[i] = settings_path(dir);
-        else
-            AGENT_DEBUG(log, "Extracting database%d directory Failed!", i + 1);
-    }
+    const std::array<std::string, 2> indexDirs = index_directories(log);
+    settings.indexDirs[0] = indexDirs[0];
+    settings.indexDirs[1] = indexDirs[1];
 
     std::uint32_t eudoraEnabled = 0;
     const std::string eudora = std::string(KSD_ROOT_KEY) + "\\Agents\\MHEudora";
@@ -111,12 +133,10 @@ EnumerationSettings read_enumeration_settings(const std::string& agentKey, const
     settings.computerRoot = fold_case(root) == fold_case(kComputerName);
     if (!settings.computerRoot) settings.rootPath = settings_path(root);
 
-    read_exclusions(settings, rootKey, log);
-
-    for_each_value(agentKey + "\\IndexedExtensions",
-                   [&](const std::string& name, std::uint32_t, const std::vector<unsigned char>& data) {
-                       if (data.size() == 4 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0)
-                           settings.extensions.insert(fold_case(name));
-                   });
+    for (std::string& path : paths_of_values(rootKey + "\\Exclude")) settings.exclusions.insert(std::move(path));
+    settings.exclusions.merge(fixed_exclusions(log));
+    // Hidden folders the user checked on the settings page.
+    for (std::string& path : paths_of_values(rootKey + "\\Include")) settings.inclusions.insert(std::move(path));
+    settings.extensions = indexed_extensions(agentKey);
     return settings;
 }

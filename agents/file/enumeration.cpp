@@ -1,13 +1,12 @@
 #include "enumeration.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "directory_entries.h"
 #include "drives.h"
 #include "file_names.h"
 #include "platform/codepage.h"
@@ -15,29 +14,8 @@
 
 namespace {
 
-enum class Kind { file, directory, special, unreadable };
-
 // Invalid access to memory location: like a vanished directory, not worth a line.
 constexpr std::uint32_t kErrorNoAccess = 998;
-
-// What an entry is, following symbolic links. Only regular files are files:
-// FIFOs, sockets and devices are never opened (reading a FIFO blocks).
-Kind kind_of(int dirFd, const dirent* entry, struct stat* st) {
-    switch (entry->d_type) {
-        case DT_REG: return Kind::file;
-        case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK: return Kind::special;
-        default: break;
-    }
-    if (fstatat(dirFd, entry->d_name, st, 0) != 0) return Kind::unreadable;
-    if (S_ISDIR(st->st_mode)) return Kind::directory;
-    return S_ISREG(st->st_mode) ? Kind::file : Kind::special;
-}
-
-bool is_dot_entry(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
-
-std::string child_path(const std::string& dir, const char* name) {
-    return dir == "/" ? "/" + std::string(name) : dir + "/" + name;
-}
 
 // Directories that are walked only on their own terms, never as part of a tree.
 bool is_reserved_dir(const EnumerationSettings& settings, const std::string& path) {
@@ -45,7 +23,11 @@ bool is_reserved_dir(const EnumerationSettings& settings, const std::string& pat
            (!settings.attachmentDir.empty() && path == settings.attachmentDir);
 }
 
-int open_directory(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// A folder whose name begins with "." is hidden: walked while hidden files
+// are shown, or when the user checked it on the settings page.
+bool walks_folder(const EnumerationSettings& settings, const std::string& path, const char* name) {
+    return settings.showHidden || !is_hidden_name(name) || settings.inclusions.contains(path);
+}
 
 // Remembers a directory by identity; false when it was queued or listed before.
 bool first_visit(Enumeration& walk, const struct stat& st) { return walk.seen.insert({st.st_dev, st.st_ino}).second; }
@@ -73,25 +55,22 @@ void seed(Enumeration& walk, std::string path) {
         while ((entry = readdir(dir)) && is_dot_entry(entry->d_name)) {
         }
         struct stat child {};
-        const bool descend = entry && kind_of(dirfd(dir), entry, &child) == Kind::directory;
-        const std::string next = descend ? child_path(path, entry->d_name) : std::string();
+        const std::string next = entry ? child_path(path, entry->d_name) : std::string();
+        const bool descend = entry && entry_kind(dirfd(dir), entry, &child) == EntryKind::directory &&
+                             walks_folder(settings, next, entry->d_name);
         closedir(dir);
         if (!descend) return;
         path = next;
     }
 }
 
-bool indexable(const Enumeration& walk, const std::string& path, const char* name, Kind kind) {
+bool indexable(const Enumeration& walk, const std::string& path, const char* name, EntryKind kind) {
     const EnumerationSettings& settings = walk.settings;
-    if (kind == Kind::special) return false;
-    if (!settings.showHidden && (kind == Kind::unreadable || name[0] == '.')) return false;
+    if (kind == EntryKind::special) return false;
+    if (!settings.showHidden && (kind == EntryKind::unreadable || is_hidden_name(name))) return false;
     if (settings.indexAll) return true;
     const std::string extension = plat::utf8_to_cp1252(path_extension(path, walk.noExtension));
     return settings.extensions.contains(fold_case(extension)) && !settings.exclusions.contains(path);
-}
-
-std::uint32_t directory_error(int err) {
-    return err == ENOENT || err == ENOTDIR ? plat::ERROR_PATH_NOT_FOUND : plat::error_from_errno(err);
 }
 
 // Lists directory `path` into the file list and pushes its subdirectories.
@@ -101,34 +80,17 @@ std::uint32_t list_directory(Enumeration& walk, const std::string& path) {
     settings.exclusions.insert(path);
     walk.files.clear();
     walk.record.position = 0;
-
-    const int fd = open_directory(path);
-    if (fd < 0) return directory_error(errno);
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        close(fd);
-        return directory_error(err);
-    }
-    errno = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (is_dot_entry(entry->d_name)) continue;
-        std::string child = child_path(path, entry->d_name);
-        struct stat st {};
-        const Kind kind = kind_of(dirfd(dir), entry, &st);
-        if (kind == Kind::directory) {
-            if (!settings.exclusions.contains(child) && !is_reserved_dir(settings, child) && first_visit(walk, st))
+    std::vector<FolderEntry> entries;
+    if (const std::uint32_t error = read_folder(path, &entries)) return error;
+    for (const FolderEntry& entry : entries) {
+        std::string child = child_path(path, entry.name.c_str());
+        if (entry.kind == EntryKind::directory) {
+            if (walks_folder(settings, child, entry.name.c_str()) && !settings.exclusions.contains(child) &&
+                !is_reserved_dir(settings, child) && first_visit(walk, entry.st))
                 walk.work.push_back(std::move(child));
-        } else if (indexable(walk, child, entry->d_name, kind)) {
+        } else if (indexable(walk, child, entry.name.c_str(), entry.kind)) {
             walk.files.push_back(std::move(child));
         }
-        errno = 0;
-    }
-    const int err = errno;
-    closedir(dir);
-    if (err) {
-        walk.files.clear();
-        return directory_error(err);
     }
     return 0;
 }

@@ -23,7 +23,7 @@ protected:
         root_ = home_.path("root");
         for (const char* file : {"a.txt", "b.DOC", "c.xyz", "noext", ".hidden.txt", "sub/d.txt", "sub/excl.txt",
                                  "sub/skipdir/e.txt", "old.files/readme", "old.files/f.txt", "index/i.txt",
-                                 "search/s.txt", "up/u.txt"})
+                                 "search/s.txt", "up/u.txt", ".config/c.txt", ".notes/n.txt", ".notes/.git/g.txt"})
             testsupport::write_file(root_ + "/" + file, file);
         ASSERT_EQ(mkfifo((root_ + "/fifo.txt").c_str(), 0600), 0);
         fs::create_symlink("a.txt", root_ + "/link.txt");
@@ -67,9 +67,11 @@ TEST_F(EnumerationTest, SettingsDecideWhichFilesComeOut) {
         {"types", {"TXT", "doc"}, 0, 0, {"a.txt", "b.DOC", "link.txt", "sub/d.txt", "old.files/f.txt", "up/u.txt"}},
         // A dot in a directory name makes the rest of the path the extension.
         {"no extension", {" No Extension"}, 0, 0, {"noext"}},
-        // Hidden files join; a FIFO never does, a dangling link fails to open.
+        // Hidden files and folders join; a FIFO never does, a dangling link
+        // fails to open.
         {"hidden", {"TXT"}, 0, 1,
-         {"a.txt", ".hidden.txt", "link.txt", "sub/d.txt", "old.files/f.txt", "up/u.txt"}},
+         {"a.txt", ".hidden.txt", "link.txt", "sub/d.txt", "old.files/f.txt", "up/u.txt", ".config/c.txt",
+          ".notes/n.txt", ".notes/.git/g.txt"}},
         // Every type, and file-level exclusions no longer count; excluded
         // and index directories stay out.
         {"all", {}, 1, 0,
@@ -86,6 +88,20 @@ TEST_F(EnumerationTest, SettingsDecideWhichFilesComeOut) {
         EXPECT_EQ(found.size(), as_set(found).size()) << "a file came twice";
         EXPECT_EQ(as_set(found), c.expected);
     }
+}
+
+// While hidden files are not shown, a hidden folder is walked only as the
+// root or when the settings page named it under "Include"; its own hidden
+// folders need naming too.
+TEST_F(EnumerationTest, HiddenFoldersAreWalkedOnlyWhenShownOrChosen) {
+    set_extensions({"TXT"});
+    ASSERT_TRUE(SetRegValue((rootKey_ + "\\Include").c_str(), "0", root_ + "/.notes"));
+    const std::set<std::string> found = as_set(walk());
+    EXPECT_EQ(found.count(".notes/n.txt"), 1u);
+    EXPECT_EQ(found.count(".notes/.git/g.txt"), 0u);
+    EXPECT_EQ(found.count(".config/c.txt"), 0u);
+    EXPECT_EQ(found.count("a.txt"), 1u);
+    EXPECT_EQ(enumerate(add_root(root_ + "/.config")), std::vector<std::string>{root_ + "/.config/c.txt"});
 }
 
 TEST_F(EnumerationTest, FilesOfOneDirectoryComeTogether) {
