@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "default_types.h"
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "platform/codepage.h"
@@ -15,14 +16,6 @@ namespace installer {
 
 namespace {
 
-// The file types of the File Types dialog's Default button, then those the
-// conversion kit reads.
-constexpr std::string_view kIndexedExtensions[] = {
-    "C",   "CPP", "H",   "MAK", "HTM",  "HTML", "TXT",  "WRI",  "ODB", "DOC", "PPT",
-    "CMD", "INI", "BAT", "LWP", "RTF",  "WK3",  "WK4",  "WK1",  "WKS", "XLS", "CSV",
-    "XLB", "PRZ", "PRE", "PRS", "WPD",  "WB1",  "WB2",  "WB3",  "WQ1",
-    "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD", "EML", "XML", "JSON",
-};
 constexpr const char* kNoExtension = " No Extension";
 
 // The agents of this installation. The file agent keeps type 0 and the
@@ -167,7 +160,7 @@ std::uint32_t install_defaults(const std::string& firstRoot, std::string* proble
     // what the indexing run enumerates it through.
     first_root(store, agents + "\\NSCache", "", "Browser Cache");
     const std::string extensions = fileAgent + "\\IndexedExtensions";
-    for (std::string_view extension : kIndexedExtensions)
+    for (std::string_view extension : kDefaultFileTypes)
         store.set_default(extensions, std::string(extension).c_str(), std::uint32_t{1});
     store.set_default(extensions, kNoExtension, std::uint32_t{0});
 

@@ -1,7 +1,7 @@
 # The installer's stand-in: the default settings of an installation.
 orvane_library(ksd_install ${CMAKE_CURRENT_LIST_DIR}/install_defaults.cpp)
 target_include_directories(ksd_install PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(ksd_install PUBLIC ksd_cmn ksd_platform)
+target_link_libraries(ksd_install PUBLIC ksd_cmn ksd_platform PRIVATE file_default_types)
 
 orvane_program(ksd_setup ${CMAKE_CURRENT_LIST_DIR}/ksd_setup.cpp)
 target_link_libraries(ksd_setup PRIVATE ksd_install)

@@ -4,12 +4,10 @@ SettingsPage::~SettingsPage() { destroy(); }
 
 bool SettingsPage::create(void* parent, const CachePageTexts& texts, const CachePageFields& fields, void** page) {
     destroy();
-    if (!module_) module_ = plat::Library::load(kCachePageModule).release();
-    if (!module_) return false;
-    const auto create = module_->function<CachePageCreateFn>("cachePageCreate");
-    fill_ = module_->function<CachePageFillFn>("cachePageFill");
-    read_ = module_->function<CachePageReadFn>("cachePageRead");
-    destroy_ = module_->function<CachePageDestroyFn>("cachePageDestroy");
+    const auto create = module_.function<CachePageCreateFn>("cachePageCreate");
+    fill_ = module_.function<CachePageFillFn>("cachePageFill");
+    read_ = module_.function<CachePageReadFn>("cachePageRead");
+    destroy_ = module_.function<CachePageDestroyFn>("cachePageDestroy");
     if (!create || !fill_ || !read_ || !destroy_) return false;
     page_ = create(parent, &texts);
     if (!page_) return false;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cache_page.h"
-#include "platform/library.h"
+#include "window_module.h"
 
 class SettingsPage {
 public:
@@ -25,9 +25,7 @@ public:
     void destroy();
 
 private:
-    // Loaded once and kept for the rest of the process: window code must not
-    // be unloaded while the host's window objects may still refer to it.
-    plat::Library* module_ = nullptr;
+    WindowModule module_{kCachePageModule};
     void* page_ = nullptr;
     CachePageFillFn fill_ = nullptr;
     CachePageReadFn read_ = nullptr;

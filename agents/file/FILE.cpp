@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
+#include "settings_page.h"
 #include "agent_strings.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct FileAgent {
     ObjectTable<FileObject> objects;
     IconCache icons;
     std::unique_ptr<CCustomExtension> converters;  // from the first initAgent to the last deinitAgent
+    SettingsPage page;
 };
 
 FileAgent agent;
@@ -120,15 +122,24 @@ std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t, void*) {
 std::int32_t closeObject(OBJHANDLE object) { return agent.objects.close(object); }
 
 // The settings page lives in a window module of its own, loaded only when
-// a host shows it; this build has none, so there is no page to create.
-std::uint32_t createPropertyPage(void*, const char*, void** page) {
-    if (page) *page = nullptr;
-    return plat::ERROR_CALL_NOT_IMPLEMENTED;
+// a host shows it: a child of the host's window, so no host window, no page
+// (and no window code loaded).
+std::uint32_t createPropertyPage(void* parent, const char* rootKey, void** page) {
+    if (!page) return plat::ERROR_INVALID_PARAMETER;
+    *page = nullptr;
+    if (!parent) return plat::ERROR_INVALID_PARAMETER;
+    const FilePageContext context{agent.agentKey, rootKey ? rootKey : "", agent.typeName, &agent.strings, &agent.log};
+    return agent.page.create(parent, context, page) ? 0u : std::uint32_t{plat::ERROR_CALL_NOT_IMPLEMENTED};
 }
 
 int validatePropertyPage() { return 1; }
-int destroyPropertyPage() { return 0; }
-void activatePropertyPage() {}
+
+int destroyPropertyPage() {
+    agent.page.destroy();
+    return 0;
+}
+
+void activatePropertyPage() { agent.page.activate(); }
 
 std::uint32_t getDisplayInfo(const OBJECT_HANDLE* object, int* smallIcon, int* largeIcon) {
     if (!smallIcon || !largeIcon) return plat::ERROR_INVALID_PARAMETER;
@@ -155,6 +166,7 @@ void setDebug(int on) { agent.log.set_debug(on != 0); }
 
 int deinitAgent() {
     if (agent.users == 0 || --agent.users > 0) return 0;
+    agent.page.destroy();
     agent.icons.clear();
     agent.walk.reset();
     agent.objects.clear();

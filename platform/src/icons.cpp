@@ -153,6 +153,42 @@ std::string type_by_name(std::string_view name) {
     return best ? best->type : "";
 }
 
+// "&amp;" and the other four predefined entities of XML.
+std::string xml_text(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [entity, c] : entities)
+            if (text.substr(i, entity.size()) == entity) {
+                out += c;
+                i += entity.size() - 1;
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += text[i];
+    }
+    return out;
+}
+
+// The first "<comment>" without a language in the type's own file
+// (<dir>/<media>/<subtype>.xml), which update-mime-database writes.
+std::string read_description(const std::string& type) {
+    if (type.find("..") != std::string::npos || type.find('/') == std::string::npos) return "";
+    for (const std::string& dir : mime_directories()) {
+        std::ifstream in(dir + "/" + type + ".xml");
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t open = line.find("<comment>");
+            if (open == std::string::npos) continue;
+            const std::size_t close = line.find("</comment>", open);
+            if (close != std::string::npos) return xml_text(std::string_view(line).substr(open + 9, close - open - 9));
+        }
+    }
+    return "";
+}
+
 // Text when the first bytes hold no control characters other than the usual
 // white space.
 bool looks_like_text(const std::string& path) {
@@ -210,6 +246,17 @@ std::string mime_type_for_file(std::string_view path) {
         if (looks_like_text(file)) return "text/plain";
     }
     return "application/octet-stream";
+}
+
+std::string mime_type_for_name(std::string_view name) { return type_by_name(name); }
+
+std::string mime_type_description(std::string_view given) {
+    static std::mutex descriptions_mutex;
+    static std::unordered_map<std::string, std::string> descriptions;
+    const std::string type = lower(given);
+    std::lock_guard lock(descriptions_mutex);
+    if (auto found = descriptions.find(type); found != descriptions.end()) return found->second;
+    return descriptions.emplace(type, read_description(type)).first->second;
 }
 
 std::string mime_icon_name(std::string_view path) { return mime_type_icon_name(mime_type_for_file(path)); }

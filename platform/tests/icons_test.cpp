@@ -47,3 +47,14 @@ TEST(Icons, TypesAndIconsOfFiles) {
         EXPECT_EQ(mime_icon_name(c.path), c.icon) << c.path;
     }
 }
+
+// The File Types dialog's lines: a type by name alone, and its description.
+TEST(Icons, TypesByNameAndTheirDescriptions) {
+    EXPECT_EQ(mime_type_for_name("x.doc"), "application/msword");
+    EXPECT_EQ(mime_type_for_name("x.WK3"), "application/vnd.lotus-1-2-3");
+    EXPECT_EQ(mime_type_for_name("x.no-such-extension"), "");
+    EXPECT_EQ(mime_type_description("application/pdf"), "PDF document");
+    EXPECT_EQ(mime_type_description("Text/HTML"), "HTML document");
+    EXPECT_EQ(mime_type_description("application/x-no-such-type"), "");
+    EXPECT_EQ(mime_type_description("../../etc/passwd"), "");
+}

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QTimer>
 
 #include <cstdlib>
 #include <sstream>
@@ -32,22 +31,6 @@ QWidget* TopLevel(const QString& title) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible() && widget->windowTitle() == title) return widget;
     return nullptr;
-}
-
-void WithModal(const std::function<void()>& start, const std::function<void(QWidget*)>& action) {
-    bool acted = false;
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (acted || !modal || !modal->isVisible()) return;
-        acted = true;
-        poll->stop();
-        action(modal);
-    });
-    poll->start(10);
-    start();
-    delete poll;
-    EXPECT_TRUE(acted) << "no modal dialog came up";
 }
 
 void WindowFixture::SetUp() {

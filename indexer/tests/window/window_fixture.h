@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "event_wait.h"
+#include "modal_dialog.h"
 #include "platform/library.h"
 #include "run_fixture.h"
 #include "status_window.h"
@@ -31,9 +32,7 @@ T* Control(const QObject* root, int id) {
 // The visible top-level window of that title, or null.
 QWidget* TopLevel(const QString& title);
 
-// Runs `action` once the event loop is running a modal dialog (which
-// `start` opens), and returns after `start`.
-void WithModal(const std::function<void()>& start, const std::function<void(QWidget*)>& action);
+using testsupport::WithModal;
 
 class WindowFixture : public pipeline_test::RunFixture {
 protected:

@@ -23,6 +23,14 @@ std::string icon_name(int index);
 // bytes are text, else "application/octet-stream".
 std::string mime_type_for_file(std::string_view path);
 
+// The MIME type of a file of this name by the database's globs alone; ""
+// when no glob matches.
+std::string mime_type_for_name(std::string_view name);
+
+// The database's description of a MIME type ("PDF document"), in English;
+// "" when the database has none.
+std::string mime_type_description(std::string_view type);
+
 // The generic icon name for a file: "folder" for directories, the database's
 // generic icon of its type, else "<media>-x-generic" for the media that have
 // one, else "unknown".
