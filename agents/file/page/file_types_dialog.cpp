@@ -103,6 +103,7 @@ FileTypesDialog::FileTypesDialog(QWidget* parent, const FilePageContext& context
     group_ = with_id(new QGroupBox(QStringLiteral("Included File Types"), this), kGroup);
     auto* groupLayout = new QGridLayout(group_);
     list_ = with_id(new QListWidget(group_), kList);
+    list_->setMinimumSize(320, 300);
     auto* prompt = new QLabel(QStringLiteral("Se&lect the file types to index by clicking the adjacent check box."), group_);
     prompt->setBuddy(list_);
     groupLayout->addWidget(prompt, 0, 0, 1, 2);

@@ -3,9 +3,12 @@
 // under Xvfb). Everything is real: a fresh data home set up as the installer
 // does, over a folder of generated documents that the file agent indexes.
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "config_dialog.h"
 #include "event_wait.h"
 #include "install_defaults.h"
+#include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "status_window.h"
 #include "tamber_controls.h"
@@ -65,13 +69,25 @@ int main(int argc, char** argv) {
     }
     const std::string directory = std::filesystem::absolute(argv[1]).string();
     testsupport::TempHome home;
-    const std::string documents = home.path("Documents");
+    // A user's home folder of its own, which the file agent's page shows.
+    const std::string user = home.path("alice");
+    setenv("HOME", user.c_str(), 1);
+    const std::string documents = user + "/Documents";
     WriteDocuments(documents);
+    for (const char* file : {"Documents/Letters/to the harbour master.txt", "Documents/Drafts/chart notes.txt",
+                             "Documents/tide tables.htm", "Documents/crew list.doc", "Music/shanty.txt",
+                             "Pictures/beacon.jpg", "Projects/lantern/plan.txt", "Downloads/installer.bin",
+                             "notes.txt"})
+        testsupport::write_file(user + "/" + file, "x");
     std::string problem;
     if (installer::install_defaults(documents, &problem) != 0) {
         std::fprintf(stderr, "tamber_screenshots: %s\n", problem.c_str());
         return 1;
     }
+    // One folder of the documents left out, as the page shows it.
+    const std::string root = AgentsKeyPath() + "\\File\\Roots\\1";
+    SetRegValue(root.c_str(), "Partial", std::uint32_t{1});
+    SetRegValue((root + "\\Exclude").c_str(), "0", documents + "/Drafts");
     SCHEDULE weekdays;
     weekdays.kind = SCHEDULE_DAILY;
     for (int day = 1; day <= 5; ++day) weekdays.p[day] = 1;
@@ -79,6 +95,7 @@ int main(int argc, char** argv) {
     WriteSchedule(weekdays);
 
     QApplication application(argc, argv);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setFallbackThemeName("Adwaita");
     const TamberTexts texts("EN");
     WORDENUM_VECTORS words;
     if (!GetWordEnumPointers(&words)) return 1;
@@ -115,8 +132,20 @@ int main(int argc, char** argv) {
         CConfigDialog dialog(&window, window.Agents(), window, texts);
         dialog.show();
         saved = Save(&dialog, directory, "config-schedule.png") && saved;
-        dialog.findChild<QTabBar*>(QString::number(IDC_TABS))->setCurrentIndex(1);
+        auto* tabs = dialog.findChild<QTabBar*>(QString::number(IDC_TABS));
+        tabs->setCurrentIndex(1);
         saved = Save(&dialog, directory, "config-general.png") && saved;
+        // The file agent's page, and its File Types dialog.
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->tabText(tab) == "Documents") tabs->setCurrentIndex(tab);
+        saved = Save(&dialog, directory, "config-documents.png") && saved;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* types = QApplication::activeModalWidget()) {
+                saved = Save(types, directory, "file-types.png") && saved;
+                types->close();
+            }
+        });
+        dialog.findChild<QPushButton*>("3017")->click();
         dialog.done(QDialog::Accepted);
     }
 
