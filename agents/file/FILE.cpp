@@ -49,7 +49,7 @@ std::uint32_t findFirstObjectHandle(const char* rootKey, FINDHANDLE* find, OBJEC
     }
     return agent.walk.first(find, object, [&](Enumeration& walk, OBJECT_HANDLE* first) {
         walk.settings = read_enumeration_settings(agent.agentKey, rootKey, agent.log);
-        if (enumeration_start(walk, agent.strings, agent.log) != 0) return std::uint32_t{plat::ERROR_NO_MORE_FILES};
+        if (const std::uint32_t result = enumeration_start(walk, agent.strings, agent.log); result != 0) return result;
         return enumeration_next(walk, first, agent.log);
     });
 }
