@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folders.h"
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "platform/codepage.h"
@@ -22,6 +23,8 @@ constexpr std::string_view kIndexedExtensions[] = {
     "CMD", "INI", "BAT", "LWP", "RTF",  "WK3",  "WK4",  "WK1",  "WKS", "XLS", "CSV",
     "XLB", "PRZ", "PRE", "PRS", "WPD",  "WB1",  "WB2",  "WB3",  "WQ1",
     "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD", "EML", "XML", "JSON",
+    // Plain text that Linux machines are full of (INI and CSV are above).
+    "RST", "TEX", "ORG", "ADOC", "LOG", "YAML", "YML", "TOML", "CONF",
 };
 constexpr const char* kNoExtension = " No Extension";
 
@@ -114,31 +117,14 @@ void first_root(Store& store, const std::string& agentKey, const std::string& ro
         plat::reg_close_key(roots);
     }
     if (hasRoot || store.error) return;
-    store.set_default(agentKey, "NextRoot", std::uint32_t{1});
-    std::string rootKey;
-    if (!CreateNextRootKey(agentKey.c_str(), rootPath, rootKey)) {
-        store.error = plat::get_last_error();
-        return;
-    }
-    store.set(rootKey, "Name", name);
+    store.error = new_root(agentKey, rootPath, name);
 }
 
 }  // namespace
 
 std::uint32_t install_defaults(const std::string& firstRoot, std::string* problem) {
-    std::error_code failed;
-    const std::filesystem::path root = std::filesystem::absolute(firstRoot, failed).lexically_normal();
-    std::string rootPath = root.string();
-    while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
-    if (failed || !std::filesystem::is_directory(rootPath, failed)) {
-        *problem = "The first directory to index, " + firstRoot + ", is not a directory.";
-        return plat::ERROR_PATH_NOT_FOUND;
-    }
-    std::string storedRoot, appPath;
-    if (!store_text(rootPath, &storedRoot)) {
-        *problem = "The directory " + rootPath + " has characters the settings store cannot keep.";
-        return plat::ERROR_INVALID_NAME;
-    }
+    std::string rootPath, storedRoot, appPath;
+    if (const std::uint32_t error = folder_path(firstRoot, &rootPath, &storedRoot, problem)) return error;
     if (!store_text(plat::install_dir(), &appPath)) {
         *problem = "The installation directory " + plat::install_dir() + " has characters the settings store cannot keep.";
         return plat::ERROR_INVALID_NAME;
@@ -160,9 +146,7 @@ std::uint32_t install_defaults(const std::string& firstRoot, std::string* proble
     store.set_default(agents, "NextType", next_type_value());
 
     const std::string fileAgent = agents + "\\File";
-    std::uint32_t rootNumber = 1;
-    GetRegValue(fileAgent.c_str(), "NextRoot", &rootNumber);
-    first_root(store, fileAgent, storedRoot, "Document Store " + std::to_string(rootNumber));
+    first_root(store, fileAgent, storedRoot, next_folder_name());
     // The browser-cache agent walks every cache it finds; its one root is
     // what the indexing run enumerates it through.
     first_root(store, agents + "\\NSCache", "", "Browser Cache");
