@@ -31,23 +31,6 @@ namespace {
 constexpr int kWarmUp = 5;
 constexpr int kRuns = 200;
 
-bool BuildIndex(const std::string& dir, long documents) {
-    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
-    std::filesystem::create_directories(dir + "/build");
-    std::filesystem::create_directories(dir + "/search");
-    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, dir + "/build");
-    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, dir + "/search");
-    corpus::Generator generator;
-    corpus::Document document;
-    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    if (!handle) return false;
-    for (long i = 0; i < documents; ++i) {
-        generator.next(&document);
-        if (corpus::add_document(handle, document) < 0) return false;
-    }
-    return IdxClose(handle) && IdxUpdate();
-}
-
 // Runs ksd_query with its output thrown away; its exit code.
 int RunQuery(const std::string& program, std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
@@ -96,7 +79,7 @@ int main(int argc, char** argv) {
     }
     const std::string marker = dir + "/built-" + std::to_string(documents);
     if (!std::filesystem::exists(marker)) {
-        if (!BuildIndex(dir, documents)) {
+        if (!corpus::build_searchable_index(dir, documents)) {
             std::fprintf(stderr, "the index could not be built\n");
             return 1;
         }

@@ -151,6 +151,39 @@ TEST_F(SearchWindowTest, SearchFillsTheListAndTheHitLine) {
     EXPECT_EQ(Hits(*window), "Retrieved 0 items from a total of 0.");
 }
 
+TEST_F(SearchWindowTest, FocusStartsInTheWordsBoxAndEnterSubmitsOnEveryPage) {
+    BuildIndex();
+    auto window = Open();
+    EXPECT_EQ(window->focusWidget(), Find(Find(window.get(), IDD_PAGE_SIMPLE), IDC_WORDS));
+    struct Case {
+        int page;
+        int pageId;
+        int box;  // the words box of the page
+    };
+    for (const Case c : {Case{0, IDD_PAGE_SIMPLE, IDC_WORDS}, Case{1, IDD_PAGE_INTERMEDIATE, IDC_WORDS},
+                         Case{2, IDD_PAGE_ADVANCED, IDC_SELECTION}}) {
+        SCOPED_TRACE(c.page);
+        window->SelectPage(c.page);
+        QWidget* page = Find(window.get(), c.pageId);
+        QWidget* box = Find(page, c.box);
+        QLineEdit* edit = qobject_cast<QComboBox*>(box) ? qobject_cast<QComboBox*>(box)->lineEdit()
+                                                        : qobject_cast<QLineEdit*>(box);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(window->focusWidget(), box);
+        window->Results().Clear();
+        edit->setText("harbour");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(window->Results().Model().rowCount(), 1);
+        EXPECT_EQ(Hits(*window), "Retrieved 1 items from a total of 1.");
+        // Enter in the page's other boxes submits too.
+        if (c.page > 0) {
+            window->Results().Clear();
+            QTest::keyClick(Find<QLineEdit>(page, IDC_START_DATE), Qt::Key_Enter);
+            EXPECT_EQ(window->Results().Model().rowCount(), 1);
+        }
+    }
+}
+
 TEST_F(SearchWindowTest, CancellingWhileTheEngineStartsEndsTheSearch) {
     BuildIndex();
     auto window = Open();
@@ -205,6 +238,51 @@ TEST_F(SearchWindowTest, ColumnClicksSortAndToggle) {
     EXPECT_EQ(Column(*window, IDS_AUTHOR), (std::vector<std::string>{"Ana Silva", "Ines Okafor", "Tom Berg", "Zed"}));
     Command(*window, ID_SORT_DATE);
     EXPECT_EQ(Column(*window, IDS_TITLE).back(), "harbour report");
+}
+
+TEST_F(SearchWindowTest, TheHeadingsShowTheSortColumnAndDirection) {
+    BuildIndex();
+    auto window = Open();
+    QHeaderView* header = window->Results().header();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    // Ranking ascending by default: the sixth column.
+    EXPECT_EQ(header->sortIndicatorSection(), 5);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    SearchSimple(*window, "lighthouse");
+    auto click = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    click(5);
+    EXPECT_EQ(header->sortIndicatorSection(), 5);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    Command(*window, ID_SORT_AUTHOR);
+    EXPECT_EQ(header->sortIndicatorSection(), 4);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(SearchWindowTest, ColumnsTakeTheWidthTheWindowGivesThem) {
+    auto window = Open();
+    ResultList& list = window->Results();
+    auto total = [&] {
+        int sum = 0;
+        for (const ::Column& column : list.Columns()) sum += column.width;
+        return sum;
+    };
+    const ColumnTable before = list.Columns();
+    const int width = total();
+    // A maximised window: the columns share the new room in proportion.
+    window->resize(window->width() + 700, window->height() + 300);
+    EXPECT_NEAR(total(), width + 700, 7);
+    const ColumnTable after = list.Columns();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NEAR(after[i].width, before[i].width * (width + 700.0) / width, 2) << i;
+    // Back to the old size, back to the old widths.
+    window->resize(window->width() - 700, window->height() - 300);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(list.Columns()[i].width, before[i].width, 2) << i;
 }
 
 TEST_F(SearchWindowTest, RightClickShowsTheItemOrTheListMenu) {
@@ -523,6 +601,7 @@ TEST_F(SearchWindowTest, SettingsAreSavedAtCloseAndRestored) {
         Find<QComboBox>(window.get(), IDC_SOURCE)->setCurrentIndex(1);
         window->resize(700, 600);
         window->move(40, 30);
+        window->Results().header()->resizeSection(0, 150);
         Command(*window, ID_SORT_SUBJECT);
         window->close();
     }
@@ -537,6 +616,8 @@ TEST_F(SearchWindowTest, SettingsAreSavedAtCloseAndRestored) {
     EXPECT_EQ(Find<QTabWidget>(window.get(), IDC_TABS)->currentIndex(), 2);
     EXPECT_EQ(Find<QComboBox>(window.get(), IDC_SOURCE)->currentIndex(), 1);
     EXPECT_EQ(window->size(), QSize(700, 600));
+    // Widths saved at that size are restored as they were.
+    EXPECT_EQ(window->Results().Columns()[0].width, 150);
     EXPECT_EQ(window->Results().Keys()[0].id, static_cast<std::uint32_t>(IDS_SUBJECT));
     // The dialog's own size is the smallest.
     window->resize(100, 100);

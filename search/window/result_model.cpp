@@ -14,12 +14,16 @@ void ResultModel::SetColumns(const ColumnTable& columns) {
     endResetModel();
 }
 
-void ResultModel::Append(std::unique_ptr<ResultRecord> record, const QIcon& icon) {
-    const int row = static_cast<int>(rows_.size());
-    beginInsertRows({}, row, row);
-    Row added{nullptr, icon, FromSystem(ColumnText(*record, IDS_RANKING)), FromSystem(ColumnText(*record, IDS_DATE))};
-    added.record = std::move(record);
-    rows_.push_back(std::move(added));
+void ResultModel::Append(std::vector<std::unique_ptr<ResultRecord>> records, std::vector<QIcon> icons) {
+    if (records.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Row added{nullptr, std::move(icons[i]), FromSystem(ColumnText(*records[i], IDS_RANKING)),
+                  FromSystem(ColumnText(*records[i], IDS_DATE))};
+        added.record = std::move(records[i]);
+        rows_.push_back(std::move(added));
+    }
     endInsertRows();
 }
 

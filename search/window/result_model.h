@@ -20,7 +20,8 @@ public:
     void SetColumns(const ColumnTable& columns);
     const ColumnTable& Columns() const { return columns_; }
 
-    void Append(std::unique_ptr<ResultRecord> record, const QIcon& icon);
+    // Appends the records, each with its icon, as one insertion.
+    void Append(std::vector<std::unique_ptr<ResultRecord>> records, std::vector<QIcon> icons);
     void Clear();
     // Orders the rows by the keys; selections and other persistent indexes
     // follow their rows.

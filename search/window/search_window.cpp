@@ -144,6 +144,7 @@ void SearchWindow::PageChanged(int page) {
     shownPage_ = page;
     pages_[static_cast<std::size_t>(page)]->LoadHistory();
     pages_[static_cast<std::size_t>(page)]->SubmitButton()->setDefault(true);
+    pages_[static_cast<std::size_t>(page)]->WordsBox()->setFocus();
 }
 
 void SearchWindow::RestorePlacement() {
@@ -168,6 +169,8 @@ void SearchWindow::resizeEvent(QResizeEvent* event) {
         centred->move(centred->x() + shift, centred->y());
     tabs_->resize(tabs_->width() + dx, tabs_->height());
     results_->resize(results_->width() + dx, results_->height() + dy);
+    // The size restored at start comes with the widths saved at that size.
+    if (isVisible()) results_->WidenColumns(dx);
     lastSize_ = size;
 }
 
