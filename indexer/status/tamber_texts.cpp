@@ -51,8 +51,8 @@ const char* builtin(unsigned id) {
                    "unchanged. Index again once it is back, or take it out of the folders to index (ksd_setup "
                    "--remove).";
         case IDS_HELP_FAILED:
-            return "The help page could not be opened:\n%s\n\nOpening it needs the xdg-open program (package "
-                   "xdg-utils).";
+            return "The help page could not be opened:\n%s\n\nOpening it needs a web browser and the xdg-open "
+                   "program (package xdg-utils).";
         case IDS_INVALID_DATE: return "Invalid DateTime";
         case IDS_ABOUT_NOTICE: return "Copyright \xA9 1997 Kestrel Systems. All rights reserved.";
         case IDS_ABOUT_CREDIT:

@@ -24,6 +24,7 @@
 
 #include "app_message.h"
 #include "cache_fixtures.h"
+#include "gui_files.h"
 #include "gui_fixture.h"
 #include "gui_ids.h"
 #include "gui_settings.h"
@@ -660,6 +661,20 @@ TEST_F(SearchWindowTest, BitmapButtonsSelectPages) {
         static_cast<QDialog*>(about)->accept();
     });
     QTest::mouseClick(Find(window.get(), IDC_BITMAP_MAIN), Qt::LeftButton);
+}
+
+TEST_F(SearchWindowTest, HelpWithoutABrowserSaysSo) {
+    auto window = Open();
+    const std::string bin = home_.path("bin");
+    testsupport::write_file(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");  // no method to open a page
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", bin.c_str(), 1);
+    QTest::mouseClick(Find(window.get(), IDC_BITMAP_HELP), Qt::LeftButton);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_TRUE(boxes_.Texts()[0].starts_with("The help page could not be shown:\\n" + HelpContentsPath()))
+        << boxes_.Texts()[0];
 }
 
 TEST_F(SearchWindowTest, SetupButtons) {

@@ -15,6 +15,8 @@
 #include "intermediate_page.h"
 #include "ksd_cmn.h"
 #include "ksd_quickview.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "search_status.h"
 #include "simple_page.h"
@@ -228,7 +230,10 @@ void SearchWindow::BitmapClicked(BitmapRow::Button button, Qt::KeyboardModifiers
         case BitmapRow::kSimple:
             return SelectPage(modifiers & Qt::ControlModifier ? kIntermediatePage : kSimplePage);
         case BitmapRow::kHelp:
-            if (const std::uint32_t rc = OpenHelpContents(); rc != 0) ShowMessage(texts_, SystemErrorText(texts_, rc));
+            if (const std::uint32_t rc = OpenHelpContents(); rc == plat::ERROR_NO_ASSOCIATION)
+                ShowMessage(texts_, texts_.format(IDS_NO_BROWSER, {plat::utf8_to_cp1252(HelpContentsPath())}));
+            else if (rc != 0)
+                ShowMessage(texts_, SystemErrorText(texts_, rc));
             return;
         case BitmapRow::kSurprise:
         case BitmapRow::kButtons: return;
