@@ -153,7 +153,10 @@ std::uint32_t install_defaults(const std::string& firstRoot, std::string* proble
     const std::string extensions = fileAgent + "\\IndexedExtensions";
     for (std::string_view extension : kIndexedExtensions)
         store.set_default(extensions, std::string(extension).c_str(), std::uint32_t{1});
-    store.set_default(extensions, kNoExtension, std::uint32_t{0});
+    // Files without an extension (README, COPYING, scripts) are offered; the
+    // conversion kit reads them only when their content shows a document
+    // format, so programs and pictures are left out.
+    store.set_default(extensions, kNoExtension, std::uint32_t{1});
 
     if (store.error) {
         std::string text;

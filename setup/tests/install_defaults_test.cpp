@@ -64,7 +64,7 @@ TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
                                   "EML", "XML", "JSON", "RST", "TEX", "ORG", "ADOC", "LOG", "CSV", "YAML", "TOML",
                                   "INI", "CONF"})
         EXPECT_EQ(number(kExtensions, extension), 1u) << extension;
-    EXPECT_EQ(number(kExtensions, " No Extension"), 0u);
+    EXPECT_EQ(number(kExtensions, " No Extension"), 1u);
     plat::HKEY key = nullptr;
     ASSERT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, kExtensions, &key), 0u);
     std::uint32_t count = 0;
