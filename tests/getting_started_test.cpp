@@ -78,8 +78,9 @@ TEST(GettingStarted, TheReadmeCommandsEndWithTheUsersFolderSearchable) {
         const testsupport::ProgramOutcome run =
             testsupport::run_program("/bin/bash", {"bash", "-c", command}, scratch.dir(), environment);
         ASSERT_EQ(run.code, 0) << run.out << run.err;
-        if (command.starts_with("ksd_query"))
+        if (command.starts_with("ksd_query")) {
             EXPECT_NE(run.out.find(documents + "/lighthouse-keepers.txt"), std::string::npos) << run.out;
+        }
     }
     EXPECT_TRUE(fs::is_symlink(home + "/.local/bin/ksd_query"));
     const std::string entry = testsupport::read_file(home + "/.local/share/applications/orvane-search.desktop");
