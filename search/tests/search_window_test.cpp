@@ -29,6 +29,7 @@
 #include "gui_ids.h"
 #include "gui_settings.h"
 #include "list_properties.h"
+#include "passage.h"
 #include "platform/process.h"
 #include "qt_application.h"
 #include "run_fixture.h"
@@ -75,6 +76,27 @@ std::vector<std::string> Column(const SearchWindow& window, std::uint32_t id) {
     return texts;
 }
 
+int ColumnOf(const ResultModel& model, std::uint32_t id) {
+    for (std::size_t i = 0; i < model.Columns().size(); ++i)
+        if (model.Columns()[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
+// Asks for every row's passage and waits for the answers.
+void ReadPassages(const SearchWindow& window) {
+    const ResultModel& model = window.Results().Model();
+    for (int row = 0; row < model.rowCount(); ++row) model.PassageOf(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.ReadingPassages(); }, 60000));
+}
+
+void SelectRow(SearchWindow& window, int row) {
+    ResultList& list = window.Results();
+    list.selectionModel()->select(list.Model().index(row, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void Command(const SearchWindow& window, int id) { Find<QAction>(&window.Results(), id)->trigger(); }
+
 class SearchWindowTest : public ::testing::Test {
 protected:
     SearchWindowTest() {
@@ -113,14 +135,6 @@ protected:
             if (model.Record(row).Title() == title) return row;
         return -1;
     }
-
-    static void SelectRow(SearchWindow& window, int row) {
-        ResultList& list = window.Results();
-        list.selectionModel()->select(list.Model().index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
-    static void Command(const SearchWindow& window, int id) { Find<QAction>(&window.Results(), id)->trigger(); }
 
     testsupport::TempHome home_;
     testsupport::MessageBoxes boxes_{home_};
@@ -571,6 +585,40 @@ TEST_F(SearchWindowTest, PropertiesShowDateAndAttributes) {
     EXPECT_NE(boxes_.Texts()[0].find("Cannot get attributes"), std::string::npos);
 }
 
+// The Text column shows the passage of the object's own text around the
+// first hit, its words marked; the stored summary stays for the rows
+// without one, and for sorting.
+TEST_F(SearchWindowTest, TextColumnShowsThePassageAroundTheFirstHitMarked) {
+    BuildIndex();
+    auto window = Open();
+    SearchSimple(*window, "lighthouse");
+    ReadPassages(*window);
+    const ResultModel& model = window->Results().Model();
+    const int text = ColumnOf(model, IDS_TEXT);
+    const int keepers = RowOf(*window, "Lighthouse keepers");
+    const Passage* passage = model.PassageOf(keepers);
+    ASSERT_NE(passage, nullptr);
+    EXPECT_EQ(passage->text, "The lighthouse log");
+    EXPECT_EQ(passage->marks, (std::vector<std::pair<std::size_t, std::size_t>>{{4, 10}}));
+    EXPECT_EQ(model.data(model.index(keepers, text), Qt::DisplayRole).toString(), "The lighthouse log");
+    EXPECT_EQ(ColumnText(model.Record(keepers), IDS_TEXT), "The keepers' log");
+    // Text without the word, and an object that is gone: the summary.
+    for (const char* title : {"Tide tables", "Gone away"}) {
+        const int row = RowOf(*window, title);
+        EXPECT_EQ(model.PassageOf(row), nullptr) << title;
+        EXPECT_EQ(model.data(model.index(row, text), Qt::DisplayRole).toString().toStdString(),
+                  ColumnText(model.Record(row), IDS_TEXT));
+    }
+    // The marked word is drawn on its colour.
+    ResultList& list = window->Results();
+    const QImage cell = list.viewport()->grab(list.visualRect(model.index(keepers, text))).toImage();
+    bool marked = false;
+    for (int y = 0; y < cell.height() && !marked; ++y)
+        for (int x = 0; x < cell.width() && !marked; ++x) marked = cell.pixelColor(x, y) == QColor(255, 236, 120);
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(boxes_.Texts().empty());
+}
+
 TEST_F(SearchWindowTest, RowsOfAnAgentThatIsNoLongerLoadedOrCannotRead) {
     // A third-party agent may leave entries of its table empty.
     testsupport::register_agent("Bare", 5, testsupport::bare_agent_path());
@@ -699,6 +747,51 @@ TEST_F(SearchWindowTest, EndMessageWithOtherParametersIsIgnored) {
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(WM_GUI_EXIT, 0, 0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
+}
+
+// A document indexed by a real run: its passage comes from its converted
+// text (no markup), in the list and in the Properties dialog, and quick
+// view gets the search's words.
+class PassageSearchTest : public pipeline_test::RunFixture {};
+
+TEST_F(PassageSearchTest, ThePassageIsReadFromTheConvertedDocument) {
+    const std::string documents = home_.path("documents");
+    std::filesystem::create_directories(documents);
+    testsupport::write_file(documents + "/keeper.html",
+                            "<html><head><title>Log</title></head><body><p>Before the storm. The lighthouse "
+                            "<b>keeper</b> lit the lamp.</p></body></html>");
+    Install(documents);
+    ASSERT_EQ(Run().objects, 1u);
+
+    const GuiTexts texts("EN");
+    SearchWindow window(texts);
+    window.show();
+    SearchSimple(window, "Keeper lamp");
+    ASSERT_EQ(window.Results().Model().rowCount(), 1);
+    ReadPassages(window);
+    const Passage* passage = window.Results().Model().PassageOf(0);
+    ASSERT_NE(passage, nullptr);
+    EXPECT_EQ(passage->text, "Log Before the storm. The lighthouse keeper lit the lamp.");
+    ASSERT_EQ(passage->marks.size(), 2u);
+    EXPECT_EQ(passage->text.substr(passage->marks[0].first, passage->marks[0].second), "keeper");
+    EXPECT_EQ(passage->text.substr(passage->marks[1].first, passage->marks[1].second), "lamp");
+
+    SelectRow(window, 0);
+    QString shown;
+    WhenModal([&](QWidget* dialog) {
+        QLabel* label = Find<QLabel>(dialog, IDC_PASSAGE);
+        EXPECT_TRUE(label->isVisibleTo(dialog));
+        shown = label->text();
+        Find<QPushButton>(dialog, IDOK_BUTTON)->click();
+    });
+    Command(window, ID_PROPERTIES);
+    EXPECT_NE(shown.indexOf("The lighthouse <b style=\"background-color:#ffec78\">keeper</b> lit the "
+                            "<b style=\"background-color:#ffec78\">lamp</b>."),
+              -1)
+        << shown.toStdString();
+
+    // Quick view opens with the search's words in its find box.
+    EXPECT_EQ(FindBoxText(window.Results().Model().Words()), "keeper lamp");
 }
 
 // Pages of the user's browser caches, indexed by a real run as an

@@ -10,6 +10,9 @@
 #include "attributes_dialog.h"
 #include "gui_ids.h"
 #include "list_properties.h"
+#include "marked_text.h"
+#include "passage.h"
+#include "platform/codepage.h"
 #include "platform/icons.h"
 #include "system_text.h"
 
@@ -33,8 +36,9 @@ constexpr SortCommand kSortCommands[] = {
 ResultList::ResultList(const GuiTexts& texts, ItemActions& actions, QWidget* parent)
     : QTreeView(parent), texts_(texts), actions_(actions), keys_(DefaultSortKeys()) {
     setObjectName(GUI_ID_NAME(IDC_RESULTS));
-    model_ = new ResultModel(texts, DefaultColumns(), this);
+    model_ = new ResultModel(texts, DefaultColumns(), actions, this);
     setModel(model_);
+    setItemDelegate(new MarkedTextDelegate(*model_, this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -168,7 +172,7 @@ void ResultList::OpenSelected() {
 
 void ResultList::QuickViewSelected() {
     const int row = FirstSelectedRow();
-    if (row >= 0) actions_.QuickView(model_->Record(row));
+    if (row >= 0) actions_.QuickView(model_->Record(row), plat::cp1252_to_utf8(FindBoxText(model_->Words())));
 }
 
 void ResultList::ShowProperties() {
@@ -176,9 +180,17 @@ void ResultList::ShowProperties() {
     if (row < 0) return;
     if (const auto rows = actions_.Attributes(model_->Record(row))) {
         AttributesDialog dialog(texts_, *rows, this);
+        // The passage shows as soon as it has been read.
+        const auto showPassage = [&] {
+            if (const Passage* passage = model_->PassageOf(row)) dialog.ShowPassage(*passage);
+        };
+        showPassage();
+        connect(model_, &QAbstractItemModel::dataChanged, &dialog, showPassage);
         dialog.exec();
     }
 }
+
+void ResultList::StopPassages() { model_->StopPassages(); }
 
 void ResultList::SortBy(std::uint32_t column) {
     SortByColumn(keys_, column);

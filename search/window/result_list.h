@@ -44,6 +44,8 @@ public:
     void ShowProperties();
     void SortBy(std::uint32_t column);
     void ShowListProperties();
+    // Ends the reading of passages (before the agents go).
+    void StopPassages();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "app_message.h"
 #include "gui_ids.h"
+#include "passage.h"
 #include "system_text.h"
 
 namespace {
@@ -32,6 +33,7 @@ SearchStatus::SearchStatus(const GuiTexts& texts, const SearchQuery& query, std:
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
 
     results_.Clear();
+    results_.Model().SetWords(PassageWords(query.ranking));
     text_->setText(FromSystem(texts.get(IDS_SEARCHING)));
     // Fetched records reach the list and the count in batches: a list
     // repainted for every record took seconds for 200 in a large window.

@@ -114,6 +114,7 @@ SearchWindow::SearchWindow(const GuiTexts& texts) : texts_(texts) {
 SearchWindow::~SearchWindow() {
     endpoint_.reset();
     actions_->StopQuickViews([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    results_->StopPassages();
     results_->Clear();
     actions_.reset();
     // In reverse roles: query translator, agent set, gateway set.
