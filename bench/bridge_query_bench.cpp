@@ -20,9 +20,7 @@
 #include <vector>
 
 #include "corpus_generator.h"
-#include "install_defaults.h"
-#include "ksd_cmn.h"
-#include "ksd_idx.h"
+#include "installed_corpus.h"
 
 extern char** environ;
 
@@ -68,24 +66,7 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     std::printf("run-time directory %s\n", std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "(/tmp)");
-    std::filesystem::create_directories(dir + "/home");
-    std::filesystem::create_directories(dir + "/documents");
-    // The settings of a real installation ("Language", the agents, ...): what
-    // ksd_query finds there decides what it loads at start-up.
-    std::string problem;
-    if (installer::install_defaults(dir + "/documents", &problem) != 0) {
-        std::fprintf(stderr, "the installation defaults could not be written: %s\n", problem.c_str());
-        return 1;
-    }
-    const std::string marker = dir + "/built-" + std::to_string(documents);
-    if (!std::filesystem::exists(marker)) {
-        if (!corpus::build_searchable_index(dir, documents)) {
-            std::fprintf(stderr, "the index could not be built\n");
-            return 1;
-        }
-        std::FILE* done = std::fopen(marker.c_str(), "w");
-        if (done) std::fclose(done);
-    }
+    if (!corpus::install_with_index(dir, documents)) return 1;
 
     // Two words of middling frequency: many matches to rank.
     corpus::Generator generator;

@@ -24,7 +24,7 @@
 #include "corpus_generator.h"
 #include "gui_ids.h"
 #include "gui_texts.h"
-#include "install_defaults.h"
+#include "installed_corpus.h"
 #include "search_window.h"
 
 namespace {
@@ -100,21 +100,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     setenv("ORVANE_HOME", (dir + "/home").c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::filesystem::create_directories(dir + "/home");
-    std::filesystem::create_directories(dir + "/documents");
-    std::string problem;
-    if (installer::install_defaults(dir + "/documents", &problem) != 0) {
-        std::fprintf(stderr, "the installation defaults could not be written: %s\n", problem.c_str());
-        return 1;
-    }
-    const std::string marker = dir + "/built-" + std::to_string(kDocuments);
-    if (!std::filesystem::exists(marker)) {
-        if (!corpus::build_searchable_index(dir, kDocuments)) {
-            std::fprintf(stderr, "the index could not be built\n");
-            return 1;
-        }
-        if (std::FILE* done = std::fopen(marker.c_str(), "w")) std::fclose(done);
-    }
+    if (!corpus::install_with_index(dir, kDocuments)) return 1;
 
     QApplication application(argc, argv);
     const GuiTexts texts("EN");
