@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Orvane Search developer entry point.
-#   ./dev.sh sample   install what is missing, build, index the built-in sample and search it
+#   ./dev.sh sample   install what the build needs, build, index the built-in sample and search it
 #   ./dev.sh test     install what is missing, build with sanitizers, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 jobs=$(nproc)
 
-packages=(build-essential cmake ninja-build pkg-config git
-          libgtest-dev libgmock-dev googletest libbenchmark-dev
-          qt6-base-dev libgl1-mesa-dev libgmime-3.0-dev libpoppler-cpp-dev libzip-dev
-          libmagic-dev libexpat1-dev libwpd-dev libwps-dev librevenge-dev zlib1g-dev libbz2-dev liblzma-dev
-          libbrotli-dev libzstd-dev
-          shared-mime-info xvfb xauth clang libclang-rt-14-dev)
+# What the build and the sample need; the tests add their tool chain.
+build_packages=(build-essential cmake ninja-build pkg-config
+                qt6-base-dev libgl1-mesa-dev libgmime-3.0-dev libpoppler-cpp-dev libzip-dev
+                libmagic-dev libexpat1-dev libwpd-dev libwps-dev librevenge-dev zlib1g-dev libbz2-dev liblzma-dev
+                libbrotli-dev libzstd-dev shared-mime-info)
+test_packages=(git libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
 
-install_packages() {
+install_packages() {  # install_packages PACKAGE...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if ((${#missing[@]})); then
@@ -36,12 +36,12 @@ build() {  # build DIR [cmake options...]
 
 case "${1:-}" in
     sample)
-        install_packages
-        build build/release -DORVANE_TESTS=OFF
+        install_packages "${build_packages[@]}"
+        build build/release -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF
         exec "$root/sample/run.sh" "$root/build/release/app"
         ;;
     test)
-        install_packages
+        install_packages "${build_packages[@]}" "${test_packages[@]}"
         build build/asan -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF
         export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -20,9 +20,7 @@
 #include <vector>
 
 #include "corpus_generator.h"
-#include "install_defaults.h"
-#include "ksd_cmn.h"
-#include "ksd_idx.h"
+#include "installed_corpus.h"
 
 extern char** environ;
 
@@ -30,23 +28,6 @@ namespace {
 
 constexpr int kWarmUp = 5;
 constexpr int kRuns = 200;
-
-bool BuildIndex(const std::string& dir, long documents) {
-    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
-    std::filesystem::create_directories(dir + "/build");
-    std::filesystem::create_directories(dir + "/search");
-    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, dir + "/build");
-    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, dir + "/search");
-    corpus::Generator generator;
-    corpus::Document document;
-    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
-    if (!handle) return false;
-    for (long i = 0; i < documents; ++i) {
-        generator.next(&document);
-        if (corpus::add_document(handle, document) < 0) return false;
-    }
-    return IdxClose(handle) && IdxUpdate();
-}
 
 // Runs ksd_query with its output thrown away; its exit code.
 int RunQuery(const std::string& program, std::vector<std::string> args) {
@@ -85,24 +66,7 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     std::printf("run-time directory %s\n", std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "(/tmp)");
-    std::filesystem::create_directories(dir + "/home");
-    std::filesystem::create_directories(dir + "/documents");
-    // The settings of a real installation ("Language", the agents, ...): what
-    // ksd_query finds there decides what it loads at start-up.
-    std::string problem;
-    if (installer::install_defaults(dir + "/documents", &problem) != 0) {
-        std::fprintf(stderr, "the installation defaults could not be written: %s\n", problem.c_str());
-        return 1;
-    }
-    const std::string marker = dir + "/built-" + std::to_string(documents);
-    if (!std::filesystem::exists(marker)) {
-        if (!BuildIndex(dir, documents)) {
-            std::fprintf(stderr, "the index could not be built\n");
-            return 1;
-        }
-        std::FILE* done = std::fopen(marker.c_str(), "w");
-        if (done) std::fclose(done);
-    }
+    if (!corpus::install_with_index(dir, documents)) return 1;
 
     // Two words of middling frequency: many matches to rank.
     corpus::Generator generator;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <unordered_set>
+
+#include "ksd_cmn.h"
 
 namespace corpus {
 
@@ -153,6 +156,23 @@ long add_document(void* handle, const Document& doc) {
     Prepared prepared;
     prepare(doc, &prepared);
     return feed(handle, &prepared);
+}
+
+bool build_searchable_index(const std::string& dir, long documents) {
+    const std::string key = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
+    std::filesystem::create_directories(dir + "/build");
+    std::filesystem::create_directories(dir + "/search");
+    SetRegValue(key.c_str(), IDX_REG_INDEX_LOCATION, dir + "/build");
+    SetRegValue(key.c_str(), IDX_REG_SEARCH_LOCATION, dir + "/search");
+    Generator generator;
+    Document document;
+    void* handle = IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS);
+    if (!handle) return false;
+    for (long i = 0; i < documents; ++i) {
+        generator.next(&document);
+        if (add_document(handle, document) < 0) return false;
+    }
+    return IdxClose(handle) && IdxUpdate();
 }
 
 }  // namespace corpus

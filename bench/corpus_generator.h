@@ -81,4 +81,9 @@ long feed(void* handle, Prepared* doc);
 // Both in one.
 long add_document(void* handle, const Document& doc);
 
+// Points the settings at <dir>/build and <dir>/search, builds an index of
+// the first `documents` documents of the default sequence there and makes
+// it the searchable one. False when the engine refused.
+bool build_searchable_index(const std::string& dir, long documents);
+
 }  // namespace corpus

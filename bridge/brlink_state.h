@@ -16,6 +16,10 @@
 struct BridgeState {
     BridgeTexts texts;
     std::atomic<int> debug{0};
+    // "date=" values in ISO 8601 (YYYY-MM-DD) instead of the locale's short
+    // date: set by ksd_query for output that scripts read. Not part of the
+    // library's interface.
+    std::atomic<bool> isoDates{false};
     // Held by each search call; startSearch keeps it while its search is
     // open, so the opening thread may go on while other threads wait.
     std::recursive_mutex searchSection;

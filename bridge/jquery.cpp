@@ -66,6 +66,19 @@ std::string_view TrimLeft(std::string_view text) {
 
 }  // namespace
 
+std::uint32_t TranslateSimple(std::string_view text, std::string* query, std::string* ranking) {
+    CParseQuery translator;
+    for (const char* field : kFields) translator.AddField(field, -1);
+    return translator.ParseSimple(std::string(text), query, ranking, AGENT_TYPE_ALL);
+}
+
+std::string JoinRankingByOr(const std::string& ranking) {
+    const BridgeTexts& texts = Bridge().texts;
+    const std::string space = texts.get(IDS_BR_OR_SPACE);
+    return JoinQueryTerms(ranking, texts.get(IDS_BR_OR_OPEN), space + texts.get(IDS_BR_OR_WORD) + space,
+                          texts.get(IDS_BR_OR_CLOSE));
+}
+
 std::uint32_t ReadRequest(std::string_view request, int count, SearchRequest* out) {
     SearchRequest& search = *out;
     search = SearchRequest{};
@@ -73,14 +86,12 @@ std::uint32_t ReadRequest(std::string_view request, int count, SearchRequest* ou
     request = TrimLeft(request);
     if (request.starts_with('?')) request.remove_prefix(1);
 
-    CParseQuery translator;
-    for (const char* field : kFields) translator.AddField(field, -1);
     std::uint32_t code;
     if (request.starts_with("pg=q")) {
-        code = translator.ParseSimple(RequestValue(request, "&q="), &search.query, &search.ranking, AGENT_TYPE_ALL);
+        code = TranslateSimple(RequestValue(request, "&q="), &search.query, &search.ranking);
     } else {
         std::string unused;
-        code = translator.ParseSimple(RequestValue(request, "&r="), &unused, &search.ranking, AGENT_TYPE_ALL);
+        code = TranslateSimple(RequestValue(request, "&r="), &unused, &search.ranking);
         const std::string query(TrimLeft(RequestValue(request, "&q=")));
         if (!query.empty()) search.query = "(" + query + ")";
     }
@@ -90,12 +101,7 @@ std::uint32_t ReadRequest(std::string_view request, int count, SearchRequest* ou
 
     const std::string what = RequestValue(request, "&what=");
     if (what == "docs" || what == "cache" || what == "mail") {
-        const BridgeTexts& texts = Bridge().texts;
-        if (search.query.empty() && !search.ranking.empty()) {
-            const std::string space = texts.get(IDS_BR_OR_SPACE);
-            search.query = JoinQueryTerms(search.ranking, texts.get(IDS_BR_OR_OPEN),
-                                          space + texts.get(IDS_BR_OR_WORD) + space, texts.get(IDS_BR_OR_CLOSE));
-        }
+        if (search.query.empty() && !search.ranking.empty()) search.query = JoinRankingByOr(search.ranking);
         const std::string separator = search.query.empty() ? "" : " & ";
         const std::string source(kSourceField);
         if (what == "docs") {
@@ -173,6 +179,10 @@ std::string FormatDate(std::int32_t seconds) {
     const std::time_t time = seconds;
     std::tm local{};
     if (!localtime_r(&time, &local)) return {};
+    if (Bridge().isoDates) {
+        char iso[16];
+        return std::strftime(iso, sizeof iso, "%Y-%m-%d", &local) ? iso : std::string();
+    }
     return plat::format_short_date(local);
 }
 

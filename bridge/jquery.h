@@ -18,3 +18,13 @@ struct SearchRequest {
 
 // 0, or the code of the failure that ends the request.
 std::uint32_t ReadRequest(std::string_view request, int count, SearchRequest* out);
+
+// The simple query syntax of a request's "&q=" (or "&r="): the Boolean query
+// of its required and excluded terms and the ranking text. 0 or the code of
+// a malformed field term.
+std::uint32_t TranslateSimple(std::string_view text, std::string* query, std::string* ranking);
+
+// A ranking text's terms joined by OR, with the parentheses and the word of
+// the bridge's string table: the selection that a source or date
+// restriction is joined to when a query has no required term.
+std::string JoinRankingByOr(const std::string& ranking);

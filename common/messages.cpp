@@ -1,5 +1,6 @@
 // The library's own string resources: texts shown when the log cannot be
-// written (1-15) and by the agent loader (16-21).
+// written (1-15), by the agent loader (16-21), and when there are no
+// settings yet (22).
 #include "messages.h"
 
 #include <iterator>
@@ -29,6 +30,8 @@ const char* const kTexts[] = {
     "Could not load agent %s.\nThe agent could not initialize itself.",
     "Could not free the library for agent %s.\n%s",
     "Could not unload the agent %s.\nThe agent could not de-initialize itself.\n%s",
+    "Orvane Search has no settings yet. Choose the folders to index with ksd_setup (for example: ksd_setup "
+    "~/Documents), then build the index with ksd_tamber -safull.",
 };
 
 }  // namespace

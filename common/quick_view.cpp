@@ -57,12 +57,17 @@ void DeleteStaleObjectCopies() {
     }
 }
 
-std::unique_ptr<plat::Process> StartQuickViewer(const std::string& file) {
+std::vector<std::string> QuickViewerArguments(const std::string& file, const std::string& findText) {
+    if (findText.empty()) return {file};
+    return {"--find", findText, file};
+}
+
+std::unique_ptr<plat::Process> StartQuickViewer(const std::string& file, const std::string& findText) {
     std::string installPath;
     if (GetRegValue(plat::HKEY_LOCAL_MACHINE, kQuickViewPlusKey, "InstallPath", installPath)) {
         // The settings store holds Windows-1252; the file system wants its own names.
         if (auto viewer = plat::spawn_program(plat::cp1252_to_utf8(installPath) + "/program/qvp32", {file}))
             return viewer;
     }
-    return plat::spawn_program(plat::install_dir() + "/viewers/quikview", {file});
+    return plat::spawn_program(plat::install_dir() + "/viewers/quikview", QuickViewerArguments(file, findText));
 }

@@ -146,3 +146,13 @@ int RegKeyExists(const char* key, HKEY root) {
     OpenKey open;
     return open.open_for_reading(root, key) == plat::ERROR_FILE_NOT_FOUND ? 0 : 1;
 }
+
+int SettingsInstalled() {
+    // The installer writes the index directories; nothing can be indexed or
+    // searched without them.
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    std::string location;
+    return GetRegValue(idx.c_str(), "IndexLocation", location) && GetRegValue(idx.c_str(), "SearchLocation", location)
+               ? 1
+               : 0;
+}

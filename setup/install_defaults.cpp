@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "default_types.h"
+#include "folders.h"
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "platform/codepage.h"
@@ -107,31 +108,14 @@ void first_root(Store& store, const std::string& agentKey, const std::string& ro
         plat::reg_close_key(roots);
     }
     if (hasRoot || store.error) return;
-    store.set_default(agentKey, "NextRoot", std::uint32_t{1});
-    std::string rootKey;
-    if (!CreateNextRootKey(agentKey.c_str(), rootPath, rootKey)) {
-        store.error = plat::get_last_error();
-        return;
-    }
-    store.set(rootKey, "Name", name);
+    store.error = new_root(agentKey, rootPath, name);
 }
 
 }  // namespace
 
 std::uint32_t install_defaults(const std::string& firstRoot, std::string* problem) {
-    std::error_code failed;
-    const std::filesystem::path root = std::filesystem::absolute(firstRoot, failed).lexically_normal();
-    std::string rootPath = root.string();
-    while (rootPath.size() > 1 && rootPath.back() == '/') rootPath.pop_back();
-    if (failed || !std::filesystem::is_directory(rootPath, failed)) {
-        *problem = "The first directory to index, " + firstRoot + ", is not a directory.";
-        return plat::ERROR_PATH_NOT_FOUND;
-    }
-    std::string storedRoot, appPath;
-    if (!store_text(rootPath, &storedRoot)) {
-        *problem = "The directory " + rootPath + " has characters the settings store cannot keep.";
-        return plat::ERROR_INVALID_NAME;
-    }
+    std::string rootPath, storedRoot, appPath;
+    if (const std::uint32_t error = folder_path(firstRoot, &rootPath, &storedRoot, problem)) return error;
     if (!store_text(plat::install_dir(), &appPath)) {
         *problem = "The installation directory " + plat::install_dir() + " has characters the settings store cannot keep.";
         return plat::ERROR_INVALID_NAME;
@@ -153,16 +137,17 @@ std::uint32_t install_defaults(const std::string& firstRoot, std::string* proble
     store.set_default(agents, "NextType", next_type_value());
 
     const std::string fileAgent = agents + "\\File";
-    std::uint32_t rootNumber = 1;
-    GetRegValue(fileAgent.c_str(), "NextRoot", &rootNumber);
-    first_root(store, fileAgent, storedRoot, "Document Store " + std::to_string(rootNumber));
+    first_root(store, fileAgent, storedRoot, next_folder_name());
     // The browser-cache agent walks every cache it finds; its one root is
     // what the indexing run enumerates it through.
     first_root(store, agents + "\\NSCache", "", "Browser Cache");
     const std::string extensions = fileAgent + "\\IndexedExtensions";
     for (std::string_view extension : kDefaultFileTypes)
         store.set_default(extensions, std::string(extension).c_str(), std::uint32_t{1});
-    store.set_default(extensions, kNoExtension, std::uint32_t{0});
+    // Files without an extension (README, COPYING, scripts) are offered; the
+    // conversion kit reads them only when their content shows a document
+    // format, so programs and pictures are left out.
+    store.set_default(extensions, kNoExtension, std::uint32_t{1});
 
     if (store.error) {
         std::string text;

@@ -1,5 +1,6 @@
 # The installer's stand-in: the default settings of an installation.
-orvane_library(ksd_install ${CMAKE_CURRENT_LIST_DIR}/install_defaults.cpp)
+orvane_library(ksd_install ${CMAKE_CURRENT_LIST_DIR}/install_defaults.cpp ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/autostart.cpp)
 target_include_directories(ksd_install PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(ksd_install PUBLIC ksd_cmn ksd_platform PRIVATE file_default_types)
 
@@ -9,5 +10,7 @@ target_link_libraries(ksd_setup PRIVATE ksd_install)
 if(ORVANE_TESTS)
   orvane_test(install_defaults_test ${CMAKE_CURRENT_LIST_DIR}/tests/install_defaults_test.cpp)
   target_link_libraries(install_defaults_test PRIVATE ksd_install)
-  add_dependencies(install_defaults_test ksd_setup)
+  orvane_test(ksd_setup_test ${CMAKE_CURRENT_LIST_DIR}/tests/ksd_setup_test.cpp)
+  target_link_libraries(ksd_setup_test PRIVATE ksd_install)
+  add_dependencies(ksd_setup_test ksd_setup)
 endif()

@@ -1,5 +1,7 @@
 #include "viewer_window.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QShortcut>
@@ -18,8 +20,28 @@ const QColor kCurrentColour(255, 165, 60);
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(const QString& title, const QString& text)
-    : text_(new QPlainTextEdit), search_(new QLineEdit), matches_(new QLabel) {
+QStringList FindTerms(const QString& pattern) {
+    QStringList terms;
+    const QStringList parts = pattern.split(QLatin1Char('"'));
+    // Parts at odd places were between quotes.
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i % 2 == 1) {
+            const QString phrase = parts[i].simplified();
+            if (!phrase.isEmpty()) terms.push_back(phrase);
+        } else {
+            terms += parts[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+    }
+    terms.removeDuplicates();
+    return terms;
+}
+
+ViewerWindow::ViewerWindow(const QString& title, const QString& text, const QString& find)
+    : text_(new QPlainTextEdit),
+      search_(new QLineEdit),
+      matches_(new QLabel),
+      previous_(new QToolButton),
+      next_(new QToolButton) {
     setWindowTitle(title);
     text_->setObjectName(QStringLiteral("text"));
     text_->setReadOnly(true);
@@ -29,9 +51,17 @@ ViewerWindow::ViewerWindow(const QString& title, const QString& text)
     search_->setPlaceholderText(QStringLiteral("Find in document"));
     search_->setClearButtonEnabled(true);
     matches_->setObjectName(QStringLiteral("matches"));
+    previous_->setObjectName(QStringLiteral("previous"));
+    previous_->setArrowType(Qt::UpArrow);
+    previous_->setToolTip(QStringLiteral("Previous match (Shift+F3)"));
+    next_->setObjectName(QStringLiteral("next"));
+    next_->setArrowType(Qt::DownArrow);
+    next_->setToolTip(QStringLiteral("Next match (F3, Enter)"));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(search_, 1);
+    bar->addWidget(previous_);
+    bar->addWidget(next_);
     bar->addWidget(matches_);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -42,12 +72,15 @@ ViewerWindow::ViewerWindow(const QString& title, const QString& text)
 
     QObject::connect(search_, &QLineEdit::textChanged, this, [this](const QString& pattern) { highlight(pattern); });
     QObject::connect(search_, &QLineEdit::returnPressed, this, [this] { showNextMatch(false); });
+    QObject::connect(next_, &QToolButton::clicked, this, [this] { showNextMatch(false); });
+    QObject::connect(previous_, &QToolButton::clicked, this, [this] { showNextMatch(true); });
     auto* next = new QShortcut(QKeySequence::FindNext, this);
     QObject::connect(next, &QShortcut::activated, this, [this] { showNextMatch(false); });
     auto* previous = new QShortcut(QKeySequence::FindPrevious, this);
     QObject::connect(previous, &QShortcut::activated, this, [this] { showNextMatch(true); });
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    QObject::connect(find, &QShortcut::activated, search_, [this] { search_->setFocus(); search_->selectAll(); });
+    auto* toFindBox = new QShortcut(QKeySequence::Find, this);
+    QObject::connect(toFindBox, &QShortcut::activated, search_, [this] { search_->setFocus(); search_->selectAll(); });
+    search_->setText(find);
     search_->setFocus();
 }
 
@@ -55,20 +88,32 @@ void ViewerWindow::highlight(const QString& pattern) {
     found_.clear();
     current_ = -1;
     int count = 0;
-    if (!pattern.isEmpty()) {
-        QTextDocument* document = text_->document();
-        QTextCursor cursor = document->find(pattern, 0);
-        while (!cursor.isNull()) {
-            if (++count <= kMostHighlights) {
-                QTextEdit::ExtraSelection selection;
-                selection.cursor = cursor;
-                selection.format.setBackground(kMatchColour);
-                found_.append(selection);
-            }
-            cursor = document->find(pattern, cursor);
+    const QStringList terms = FindTerms(pattern);
+    QTextDocument* document = text_->document();
+    for (const QString& term : terms) {
+        for (QTextCursor cursor = document->find(term, 0); !cursor.isNull(); cursor = document->find(term, cursor)) {
+            if (++count > kMostHighlights) continue;
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = cursor;
+            selection.format.setBackground(kMatchColour);
+            found_.append(selection);
         }
     }
-    if (pattern.isEmpty())
+    // In the order of the text, so that next and previous walk it; a match
+    // inside another term's match counts once.
+    std::sort(found_.begin(), found_.end(), [](const auto& a, const auto& b) {
+        return a.cursor.selectionStart() < b.cursor.selectionStart() ||
+               (a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() > b.cursor.selectionEnd());
+    });
+    int end = -1;
+    const auto overlaps = std::remove_if(found_.begin(), found_.end(), [&](const auto& match) {
+        if (match.cursor.selectionStart() < end) return true;
+        end = match.cursor.selectionEnd();
+        return false;
+    });
+    count -= static_cast<int>(std::min<qsizetype>(found_.end() - overlaps, count));
+    found_.erase(overlaps, found_.end());
+    if (terms.isEmpty())
         matches_->clear();
     else if (count == 0)
         matches_->setText(QStringLiteral("No match"));

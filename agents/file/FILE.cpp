@@ -2,6 +2,7 @@
 // plug-in's face: initAgent, the table of entry points, and the agent's
 // process-wide state that the entries work on.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -51,7 +52,7 @@ std::uint32_t findFirstObjectHandle(const char* rootKey, FINDHANDLE* find, OBJEC
     }
     return agent.walk.first(find, object, [&](Enumeration& walk, OBJECT_HANDLE* first) {
         walk.settings = read_enumeration_settings(agent.agentKey, rootKey, agent.log);
-        if (enumeration_start(walk, agent.strings, agent.log) != 0) return std::uint32_t{plat::ERROR_NO_MORE_FILES};
+        if (const std::uint32_t result = enumeration_start(walk, agent.strings, agent.log); result != 0) return result;
         return enumeration_next(walk, first, agent.log);
     });
 }
@@ -112,11 +113,18 @@ std::int32_t tellObject(OBJHANDLE object, std::uint32_t* position) {
     return position ? file_tell(*file, position) : AGENT_READ_FAILED;
 }
 
-// The conversion kit's information requests: none is answered.
+// The conversion kit's information requests: only the one about the name
+// is answered, so that a file whose name has no extension is read only in
+// a format its content shows (README and scripts are; programs are not).
 constexpr std::int32_t kNoInformation = 42;
 
-std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t, void*) {
-    return agent.objects.live(object) ? kNoInformation : AGENT_BAD_HANDLE;
+std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t id, void* info) {
+    const FileObject* file = agent.objects.live(object);
+    if (!file) return AGENT_BAD_HANDLE;
+    if (id != RIO_INFO_UNTYPED_NAME || !info) return kNoInformation;
+    const std::uint32_t untyped = file_name(file->path).find('.') == std::string_view::npos ? 1 : 0;
+    std::memcpy(info, &untyped, sizeof untyped);
+    return 0;
 }
 
 std::int32_t closeObject(OBJHANDLE object) { return agent.objects.close(object); }

@@ -12,4 +12,6 @@ inline constexpr std::string_view kDefaultFileTypes[] = {
     "CMD", "INI", "BAT", "LWP", "RTF",  "WK3",  "WK4",  "WK1",  "WKS", "XLS", "CSV",
     "XLB", "PRZ", "PRE", "PRS", "WPD",  "WB1",  "WB2",  "WB3",  "WQ1",
     "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD", "EML", "XML", "JSON",
+    // Plain text that Linux machines are full of (INI and CSV are above).
+    "RST", "TEX", "ORG", "ADOC", "LOG", "YAML", "YML", "TOML", "CONF",
 };

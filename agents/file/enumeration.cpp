@@ -158,7 +158,7 @@ std::uint32_t enumeration_start(Enumeration& walk, const AgentStrings& strings, 
         if (fd < 0) {
             AGENT_DEBUG(log, "%s",
                         format_string(strings.get(STR_INACCESSIBLE), plat::utf8_to_cp1252(settings.rootPath)).c_str());
-            return plat::ERROR_NO_MORE_FILES;
+            return plat::ERROR_PATH_NOT_FOUND;
         }
         close(fd);
         seed(walk, settings.rootPath);

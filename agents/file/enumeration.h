@@ -30,8 +30,8 @@ struct Enumeration {
     std::set<std::pair<dev_t, ino_t>> seen;          // directories queued or listed, by identity
 };
 
-// Seeds the work list from the root (and the attachment directory). 0, or 18
-// when the root cannot be reached (the caller then has nothing to hand out).
+// Seeds the work list from the root (and the attachment directory). 0, or 3
+// (path not found) when the root cannot be reached.
 std::uint32_t enumeration_start(Enumeration& walk, const AgentStrings& strings, const AgentLog& log);
 
 // Hands out the next file into `object`: 0, 18 when there is none left, 122

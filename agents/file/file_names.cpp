@@ -1,13 +1,14 @@
 #include "file_names.h"
 
-std::string_view path_extension(std::string_view path, std::string_view none) {
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string_view::npos ? none : path.substr(dot + 1);
-}
-
 std::string_view file_name(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view path_extension(std::string_view path, std::string_view none) {
+    const std::string_view name = file_name(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? none : name.substr(dot + 1);
 }
 
 std::string fold_case(std::string_view cp1252) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The text after the last "." of `path` (the whole path, so a dot in a
-// directory name counts), or `none` when there is no ".".
+// The text after the last "." of the file's own name (a dot in a directory
+// name does not count), or `none` when the name has no ".".
 std::string_view path_extension(std::string_view path, std::string_view none);
 
 // The last component of a "/"-separated path.

@@ -117,6 +117,13 @@ struct RIO_HEADER {
 };
 static_assert(sizeof(RIO_HEADER) == 12 * sizeof(void*), "the kit header has twelve fields");
 
+// The one information request the kit makes through getInfo: does the
+// object's name give no type (a file whose name has no extension)? An
+// object that answers 0 and stores a non-zero std::uint32_t at `info` is
+// read only in a format the kit identifies by its content, never in the
+// fallback format; any other answer leaves the fallback to the caller.
+inline constexpr std::uint32_t RIO_INFO_UNTYPED_NAME = 0x4B534401;
+
 struct RIO_OBJECT {
     RIO_HEADER header;
     std::uint32_t tag;

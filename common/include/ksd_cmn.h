@@ -43,6 +43,11 @@ int ExchangeRegValues(const char* key, const char* first, const char* second);
 // 0 only when the key does not exist; 1 otherwise.
 int RegKeyExists(const char* key, HKEY root = HKEY_LOCAL_MACHINE);
 
+// 1 when the installer (ksd_setup) has set this data home up: the index
+// directories are named. Without them a program says to run ksd_setup
+// (common text 22).
+int SettingsInstalled();
+
 // Appends printf-formatted text to this program's log. No line end is added.
 void WriteToLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -70,6 +75,6 @@ int GetSystemErrorString(int code, std::string* text);
 
 // The library's string resource `id`: 1-14 the causes of a file error, 15
 // the log-write failure (inserts %1!s! and %2!s!), 16-21 the agent loader's
-// texts. Taken from the language library when it has them; "" for an
+// texts, 22 the advice to run ksd_setup when there are no settings. Taken from the language library when it has them; "" for an
 // unknown id.
 std::string LoadCommonString(unsigned id);

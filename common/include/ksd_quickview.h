@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -19,5 +20,9 @@ void DeleteStaleObjectCopies();
 
 // Starts the quick viewer on `file` (a file-system name): Quick View Plus
 // when the settings store says where it is installed, else the
-// installation's own viewer. Null when neither starts.
-std::unique_ptr<plat::Process> StartQuickViewer(const std::string& file);
+// installation's own viewer, which opens with `findText` (UTF-8, when not
+// empty) in its find box. Null when neither starts.
+std::unique_ptr<plat::Process> StartQuickViewer(const std::string& file, const std::string& findText = {});
+
+// The installation's viewer's arguments: "--find TEXT FILE", or "FILE".
+std::vector<std::string> QuickViewerArguments(const std::string& file, const std::string& findText);

@@ -89,7 +89,18 @@ TEST(LibraryFrame, OwnTexts) {
     EXPECT_EQ(LoadCommonString(15), "Error writting to %1!s!.\n%2!s!.");
     EXPECT_EQ(LoadCommonString(18), "Could not read registry settings for agent %s.");
     EXPECT_EQ(LoadCommonString(0), "");
-    EXPECT_EQ(LoadCommonString(22), "");
+    EXPECT_TRUE(LoadCommonString(22).starts_with("Orvane Search has no settings yet. Choose the folders"));
+    EXPECT_EQ(LoadCommonString(23), "");
+}
+
+TEST(LibraryFrame, SettingsAreInstalledOnceBothIndexDirectoriesAreNamed) {
+    testsupport::TempHome home;
+    EXPECT_EQ(SettingsInstalled(), 0);
+    const std::string idx = std::string(KSD_ROOT_KEY) + "\\Idx";
+    ASSERT_TRUE(SetRegValue(idx.c_str(), "IndexLocation", home.path("a")));
+    EXPECT_EQ(SettingsInstalled(), 0);
+    ASSERT_TRUE(SetRegValue(idx.c_str(), "SearchLocation", home.path("b")));
+    EXPECT_EQ(SettingsInstalled(), 1);
 }
 
 }  // namespace

@@ -114,10 +114,19 @@ TEST_F(QuickView, QuickViewPlusIsFoundThroughItsWindows1252InstallPath) {
     std::filesystem::permissions(folder + "/program/qvp32", std::filesystem::perms::owner_all);
     ASSERT_TRUE(SetRegValue("SOFTWARE\\Inso\\Quick View Plus\\CurrentVersion", "InstallPath", home_.path("Vu\xe9")));
 
-    const std::unique_ptr<plat::Process> viewer = StartQuickViewer("/some/file.tmp");
+    // Words for the find box are only for the installation's own viewer.
+    const std::unique_ptr<plat::Process> viewer = StartQuickViewer("/some/file.tmp", "lighthouse");
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(viewer->wait(plat::INFINITE));
     EXPECT_EQ(testsupport::read_file(record), "/some/file.tmp\n");
+}
+
+TEST_F(QuickView, TheInstallationsViewerGetsTheFindBoxText) {
+    EXPECT_EQ(QuickViewerArguments("/f.txt", ""), std::vector<std::string>{"/f.txt"});
+    EXPECT_EQ(QuickViewerArguments("/f.txt", "lighthouse keeper"),
+              (std::vector<std::string>{"--find", "lighthouse keeper", "/f.txt"}));
+    // A file whose name looks like the option is still the file.
+    EXPECT_EQ(QuickViewerArguments("--find", ""), std::vector<std::string>{"--find"});
 }
 
 }  // namespace

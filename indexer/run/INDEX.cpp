@@ -9,6 +9,7 @@
 
 #include "conversion_link.h"
 #include "ksd_cmn.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/exceptions.h"
 #include "tamber_resources.h"
@@ -121,6 +122,7 @@ void CIndex::Run() {
                     m_currentItem.clear();
                     if (m_stopRequested) break;
                 }
+                if (!m_unreachable.empty()) break;
                 INDEX_LOG("CIndex - start to indexing agent %s\n", agent.name.c_str());
                 IndexAgent(agent);
             }
@@ -129,6 +131,13 @@ void CIndex::Run() {
             // An index that could not be committed never becomes searchable.
             if (!IdxClose(index)) {
                 Fail("the new index could not be committed");
+            } else if (!m_unreachable.empty()) {
+                // Without that source's documents the new index would pass
+                // for complete: it is thrown away, and the searchable index,
+                // which still has them, stays.
+                IdxClose(IdxOpen(IDX_TYPE_INDEX, IDX_CREATE_ALWAYS));
+                Fail("the information source '" + m_unreachable +
+                     "' cannot be reached (a folder that is missing, or a disk or network share that is not mounted)");
             } else if (m_useResult == 1) {
                 if (IdxUpdate())
                     m_outcome = RunOutcome::used;
@@ -192,7 +201,7 @@ void CIndex::IndexAgent(const AGENT_ENTRY& agent) {
         return;
     }
     for (const std::string& root : EnumRoots(agent.type)) {
-        if (StopRequested()) break;
+        if (StopRequested() || !m_unreachable.empty()) break;
         IndexRoot(agent, root);
     }
 }
@@ -224,7 +233,16 @@ void CIndex::IndexRoot(const AGENT_ENTRY& agent, const std::string& root) {
     };
     ResetOpaque();
     FINDHANDLE find = AGENT_INVALID_HANDLE;
-    if (fetch([&] { return vectors.findFirstObjectHandle(root.c_str(), &find, ObjectHandle()); }) != 0) return;
+    const std::uint32_t first = fetch([&] { return vectors.findFirstObjectHandle(root.c_str(), &find, ObjectHandle()); });
+    if (first == plat::ERROR_PATH_NOT_FOUND) {
+        // Roots keep their path in "Path"; the key names one that has none.
+        std::string path;
+        m_unreachable = GetRegValue(root.c_str(), "Path", path) ? plat::cp1252_to_utf8(path) : root;
+        WriteLogEntry(__FILE__, __LINE__, "CIndex - agent %s cannot reach its root %s\n", agent.name.c_str(),
+                      path.empty() ? root.c_str() : path.c_str());
+        return;
+    }
+    if (first != 0) return;
     for (;;) {
         if (!StopRequested()) IndexObject(agent);
         ResetOpaque();

@@ -56,6 +56,10 @@ public:
     // Why a failed run failed, in words for the user ("" otherwise); final
     // once OnIndexComplete is called.
     const std::string& GetFailure() const { return m_failure; }
+    // The information source (a root's path, UTF-8) whose agent could not
+    // reach it, which failed the run ("" otherwise); final once
+    // OnIndexComplete is called.
+    const std::string& GetUnreachableSource() const { return m_unreachable; }
 
     // The run's debug logging (switched from the Debug Logging dialog; not
     // stored).
@@ -88,6 +92,7 @@ private:
     std::atomic<int> m_useResult{1};
     std::atomic<RunOutcome> m_outcome{RunOutcome::failed};
     std::string m_failure;
+    std::string m_unreachable;
     void* m_index = nullptr;
 
     // The current object's KSDOPAQUEDATA record, starting with its handle as

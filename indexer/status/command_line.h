@@ -10,12 +10,17 @@ enum class StartSwitch {
     setup,    // "-setup": as -startup, and a run starts at once
     safull,   // "-safull": as -setup; the program ends when the run ends, without notification
     sainc,    // "-sainc": the same as -safull
+    unknown,  // anything else ("--help" among them): the usage is printed, exit code 2
 };
 
 // The whole command line (the arguments joined by blanks) compared, case
-// sensitively, with the switches; anything else is no switch.
+// sensitively, with the switches; an empty one is `none`, anything else
+// `unknown`.
 StartSwitch ParseStartSwitch(const std::vector<std::string>& arguments);
 
-inline bool HidesWindow(StartSwitch s) { return s != StartSwitch::none; }
+// What `ksd_tamber --help` prints.
+extern const char* const kTamberUsage;
+
+inline bool HidesWindow(StartSwitch s) { return s == StartSwitch::startup || s == StartSwitch::setup || s == StartSwitch::safull || s == StartSwitch::sainc; }
 inline bool StartsRun(StartSwitch s) { return s == StartSwitch::setup || s == StartSwitch::safull || s == StartSwitch::sainc; }
 inline bool EndsAfterRun(StartSwitch s) { return s == StartSwitch::safull || s == StartSwitch::sainc; }

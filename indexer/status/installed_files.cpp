@@ -5,7 +5,7 @@
 #include "ksd_cmn.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/process.h"
+#include "platform/opener.h"
 
 namespace {
 
@@ -30,8 +30,6 @@ std::string HelpPagePath(std::uint32_t topic) {
 std::uint32_t OpenHelpPage(std::uint32_t topic) {
     const std::string page = HelpPagePath(topic);
     if (access(page.c_str(), R_OK) != 0) return plat::ERROR_FILE_NOT_FOUND;
-    std::uint32_t error = 0;
     // An absolute path: xdg-open never takes it for an option.
-    if (!plat::spawn_program("xdg-open", {page}, &error)) return error ? error : plat::ERROR_FILE_NOT_FOUND;
-    return 0;
+    return plat::open_with(plat::desktop_opener(), page, plat::kOpenerWindowWaitMs);
 }

@@ -35,6 +35,6 @@ enum : std::uint32_t {
 // The page of a topic (file-system path, UTF-8).
 std::string HelpPagePath(std::uint32_t topic);
 
-// Starts the browser on the page: 0, or a system error number (the page is
-// missing, or xdg-open cannot be started).
+// Starts the browser on the page: 0, or a system error number (2 the page
+// is missing, 1155 no browser or no xdg-open).
 std::uint32_t OpenHelpPage(std::uint32_t topic);

@@ -45,9 +45,14 @@ const char* builtin(unsigned id) {
             return "The new index could not be built, so the index you search is unchanged.\n\nThe indexer's log "
                    "file (ksd_tamber.LOG in the log folder of the data home) tells why; switch on \"tamber/index\" in "
                    "the Debug Logging dialog (Configure with the Ctrl key held) for more detail.";
+        case IDS_SOURCE_UNREACHABLE:
+            return "The new index was not built: the information source\n%s\ncannot be reached. It may be a folder "
+                   "that is missing, or on a disk or network share that is not mounted.\n\nThe index you search is "
+                   "unchanged. Index again once it is back, or take it out of the folders to index (ksd_setup "
+                   "--remove).";
         case IDS_HELP_FAILED:
-            return "The help page could not be opened:\n%s\n\nOpening it needs the xdg-open program (package "
-                   "xdg-utils).";
+            return "The help page could not be opened:\n%s\n\nOpening it needs a web browser and the xdg-open "
+                   "program (package xdg-utils).";
         case IDS_INVALID_DATE: return "Invalid DateTime";
         case IDS_ABOUT_NOTICE: return "Copyright \xA9 1997 Kestrel Systems. All rights reserved.";
         case IDS_ABOUT_CREDIT:

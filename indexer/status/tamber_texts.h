@@ -35,6 +35,7 @@ enum TamberStringId : unsigned {
     IDS_INVALID_DATE = 155,      // a next run that is not a time
     IDS_ABOUT_NOTICE = 156,      // the about box's two fixed lines
     IDS_ABOUT_CREDIT = 157,
+    IDS_SOURCE_UNREACHABLE = 158,  // "%s": a root that could not be reached
     IDS_EXIT_QUESTION = 59149,
     IDS_APP_TITLE = 59150,
 };

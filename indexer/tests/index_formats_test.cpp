@@ -127,6 +127,34 @@ TEST_F(IndexFormatsTest, LegacyOfficeFilesAndTheShippedConvertersReachTheIndex) 
     EXPECT_TRUE(Search("bz2word").empty());  // the compressed bytes themselves are not indexed
 }
 
+// An installation offers files without an extension; those whose content
+// is a document reach the index, programs and pictures do not (their
+// printable runs would be noise).
+TEST_F(IndexFormatsTest, FilesWithoutAnExtensionAreIndexedWhenTheirContentIsADocument) {
+    std::filesystem::create_directories(documents_ + "/demo-1.0");
+    Add("README", "readmeword: how to build the demo\n");
+    Add("demo-1.0/copyright", "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                              "Upstream-Name: demo\nCopyright: 2024 copyrightword\n");
+    Add("run-demo", "#!/bin/sh\n# scriptword starts the demo\nexec demo \"$@\"\n");
+    Add("letter", fixtures::docx("<w:p><w:r><w:t>docxword without a name</w:t></w:r></w:p>"));
+    Add("demo", std::string("\x7F" "ELF\2\1\1\0\0\0\0\0\0\0\0\0", 16) + fixtures::junk(4096, 4) +
+                    std::string("\0programword usage\0", 19));
+    Add("picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16) + fixtures::junk(64, 1) + "pictureword");
+    Install();
+    const RunResult result = Run();
+    EXPECT_EQ(result.outcome, RunOutcome::used);
+    EXPECT_EQ(result.objects, 4u);
+    for (const auto& [word, file] : std::vector<std::pair<std::string, std::string>>{
+             {"readmeword", "README"}, {"copyrightword", "demo-1.0/copyright"}, {"scriptword", "run-demo"},
+             {"docxword", "letter"}}) {
+        const auto found = Search(word);
+        ASSERT_EQ(found.size(), 1u) << word;
+        EXPECT_EQ(found[0].location, documents_ + "/" + file) << word;
+    }
+    EXPECT_TRUE(Search("programword").empty());
+    EXPECT_TRUE(Search("pictureword").empty());
+}
+
 TEST_F(IndexFormatsTest, MalformedDocumentsNeverEndTheRun) {
     const std::string pdf = convkit_testkit::make_pdf({{"truncatedword in a line"}});
     Add("a_truncated.pdf", pdf.substr(0, pdf.size() / 2));

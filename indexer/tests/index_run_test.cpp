@@ -152,6 +152,21 @@ TEST_F(IndexRunTest, ARunWithNoEnabledAgentMakesAnEmptyIndexSearchable) {
     EXPECT_EQ(Search("alpha").size(), 0u);
 }
 
+TEST_F(IndexRunTest, AnUnreachableRootFailsTheRunAndKeepsTheSearchableIndex) {
+    AddObject("a.txt", "alpha\n");
+    ASSERT_EQ(Run().outcome, RunOutcome::used);
+    // A second root on a disk that is not mounted any more.
+    const std::string gone = home_.path("unmounted/docs");
+    std::string root;
+    ASSERT_TRUE(CreateNextRootKey((AgentsKeyPath() + "\\Test").c_str(), gone, root));
+    AddObject("b.txt", "beta\n");
+    const RunResult result = Run();
+    EXPECT_EQ(result.outcome, RunOutcome::failed);
+    EXPECT_NE(result.failure.find("'" + gone + "' cannot be reached"), std::string::npos) << result.failure;
+    EXPECT_EQ(Search("alpha").size(), 1u);
+    EXPECT_EQ(Search("beta").size(), 0u);
+}
+
 TEST_F(IndexRunTest, AnAgentWithoutEnumerationEntriesIndexesNothing) {
     // A third-party agent may leave entries of its table empty.
     const std::string bare = AgentsKeyPath() + "\\Bare";

@@ -55,7 +55,7 @@ RunResult RunFixture::Run() {
     CWaitingIndexOwner owner;
     CIndex run(owner, agents, words_);
     EXPECT_TRUE(owner.WaitEnded(kRunLimitMs));
-    RunResult result{run.GetOutcome(), 0, 0};
+    RunResult result{run.GetOutcome(), 0, 0, run.GetFailure()};
     std::string item;
     run.GetProgress(&item, &result.objects, &result.words);
     EXPECT_EQ(owner.Failure(), 0u);

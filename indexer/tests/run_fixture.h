@@ -28,6 +28,7 @@ struct RunResult {
     RunOutcome outcome;
     std::uint32_t objects;
     std::uint32_t words;
+    std::string failure;
 };
 
 class RunFixture : public ::testing::Test {

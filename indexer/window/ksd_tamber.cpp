@@ -2,12 +2,14 @@
 // its status window and tray icon, and indexes on request, on its schedule
 // or as its command line says ("-startup", "-setup", "-safull", "-sainc").
 //
-// Without a display (no DISPLAY or WAYLAND_DISPLAY) it runs on Qt's
+// Without a display (DISPLAY and WAYLAND_DISPLAY unset or empty) it runs on Qt's
 // offscreen platform, so "ksd_tamber -safull" builds the index from a
 // terminal, a cron job or a systemd timer and ends. Exit codes of those
 // runs: 0 once the new index is searchable, 1 when it could not be built
 // (why goes to standard error), 2 without a word-breaking set, 3 when
-// another indexer of the same data home runs (no run took place).
+// another indexer of the same data home runs (no run took place). "--help"
+// or any other command line prints the usage and ends with exit code 2.
+// Without settings (ksd_setup never ran) it says so and ends with 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +35,7 @@ void LogQtErrors(QtMsgType type, const QMessageLogContext&, const QString& messa
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const bool display = plat::display_named();
     if (!display) {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(LogQtErrors);
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
 
     const TamberTexts texts(GetLanguage());
     const StartSwitch start = ParseStartSwitch(arguments);
+    if (start == StartSwitch::unknown) {
+        std::fputs(kTamberUsage, stderr);
+        return 2;
+    }
     WORDENUM_VECTORS words;
     if (!GetWordEnumPointers(&words)) {
         std::fprintf(stderr, "ksd_tamber: the word-breaking set cannot be loaded\n");
@@ -51,6 +57,15 @@ int main(int argc, char** argv) {
     }
 
     const std::string title = texts.get(IDS_APP_TITLE);
+    if (!SettingsInstalled()) {
+        const std::string advice = LoadCommonString(22);
+        std::fprintf(stderr, "ksd_tamber: %s\n", advice.c_str());
+        if (display && !EndsAfterRun(start)) {
+            plat::install_window_message_boxes();
+            plat::message_box(advice, title, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        }
+        return 1;
+    }
     std::uint32_t error = 0;
     auto relay = WindowMessageRelay::Listen(title, &error);
     if (!relay) {

@@ -26,6 +26,7 @@
 #include "installed_files.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
+#include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "status_format.h"
@@ -433,6 +434,7 @@ void CStatusWindow::OnRunEnded() {
     run_->GetProgress(&item, &objects, &words);
     const RunOutcome outcome = run_->GetOutcome();
     const std::string failure = run_->GetFailure();
+    const std::string unreachable = run_->GetUnreachableSource();
     const std::time_t finish = std::time(nullptr);
     STATUS_LOG("status window: run ended (outcome %d, %u items, %u words)", static_cast<int>(outcome), objects, words);
     if (outcome == RunOutcome::used) {
@@ -469,8 +471,10 @@ void CStatusWindow::OnRunEnded() {
     if (userStopped) return;
     if (outcome == RunOutcome::failed) {
         // Announcing a completed index here would report a failure as success.
-        plat::message_box(texts_.get(IDS_RUN_FAILED), texts_.get(IDS_APP_TITLE),
-                          plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        plat::message_box(unreachable.empty()
+                              ? texts_.get(IDS_RUN_FAILED)
+                              : FormatText(texts_.get(IDS_SOURCE_UNREACHABLE), plat::utf8_to_cp1252(unreachable)),
+                          texts_.get(IDS_APP_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
         return;
     }
     if (notification_.playSound) PlayCompletionSound();

@@ -102,4 +102,10 @@ bool install_window_message_boxes() {
     return true;
 }
 
+bool display_named() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value) return true;
+    return false;
+}
+
 }  // namespace plat

@@ -11,8 +11,6 @@ namespace plat {
 
 namespace {
 
-constexpr std::uint32_t kOpenerWaitMs = 5000;
-
 // Exit statuses of xdg-open.
 constexpr int kOpenerFileMissing = 2;
 constexpr int kOpenerNoTool = 3;
@@ -24,13 +22,13 @@ std::string desktop_opener() {
     return override && *override ? override : "xdg-open";
 }
 
-std::uint32_t open_with(std::string_view program, const std::string& target) {
+std::uint32_t open_with(std::string_view program, const std::string& target, std::uint32_t waitMs) {
     std::uint32_t error = 0;
     std::unique_ptr<Process> process = spawn_program(program, {target}, &error);
     if (!process) return ERROR_NO_ASSOCIATION;
 
     int status = 0;
-    if (!process->wait(kOpenerWaitMs, &status)) return 0;
+    if (!process->wait(waitMs, &status)) return 0;
     switch (status) {
         case 0: return 0;
         case kOpenerFileMissing: return ERROR_FILE_NOT_FOUND;

@@ -6,7 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/home.h"
-#include "platform/process.h"
+#include "platform/opener.h"
 
 namespace {
 
@@ -31,6 +31,5 @@ std::string HelpContentsPath() { return AppPathFile("help/ksd_gui" + LanguageSuf
 std::uint32_t OpenHelpContents() {
     const std::string page = HelpContentsPath();
     if (!std::filesystem::is_regular_file(page)) return plat::ERROR_FILE_NOT_FOUND;
-    std::uint32_t error = 0;
-    return plat::spawn_program("xdg-open", {page}, &error) ? 0 : error;
+    return plat::open_with(plat::desktop_opener(), page, plat::kOpenerWindowWaitMs);
 }

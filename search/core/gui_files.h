@@ -19,5 +19,5 @@ std::string BitmapPath(const std::string& name);
 std::string HelpContentsPath();
 
 // Starts the browser on the help contents: 0, or a system error number
-// (the page is missing, or xdg-open cannot be started).
+// (2 the page is missing, 1155 no browser or no xdg-open).
 std::uint32_t OpenHelpContents();

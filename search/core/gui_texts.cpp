@@ -81,6 +81,9 @@ constexpr BuiltinText kTexts[] = {
 
     {IDS_ALL, "All"},
     {IDS_NO_GATEWAY, "Internet gateway was not loaded"},
+    {IDS_NO_BROWSER,
+     "The help page could not be shown:\n%s\n\nShowing it needs a web browser and the xdg-open program (package "
+     "xdg-utils)."},
     {IDS_NEED_VALUE, "you must enter a value"},
     {IDS_START_UNEXPECTED, "IdxStartSearch returned unexpected error of %x"},
     {IDS_FETCH_UNEXPECTED, "IdxGetSearchResults returned unexpected error of %x"},

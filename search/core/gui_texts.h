@@ -110,6 +110,7 @@ enum GuiStringId : unsigned {
     IDS_PROPERTIES_TITLE,
     IDS_ABOUT_TEXT,
     IDS_CANCEL,
+    IDS_NO_BROWSER,  // "%s": the help page
 };
 
 class GuiTexts {

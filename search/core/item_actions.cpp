@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "document_text.h"
 #include "ksd_cmn.h"
 #include "ksd_quickview.h"
 #include "platform/codepage.h"
@@ -96,14 +97,12 @@ void ItemActions::Open(const ResultRecord& record) {
     if (!plat::spawn_program("ksd_run", {objectString}, &error)) ShowSystemError(error);
 }
 
-void ItemActions::QuickView(const ResultRecord& record) {
+void ItemActions::QuickView(const ResultRecord& record, const std::string& findText) {
     if (record.FromGateway()) return ShowMessage(texts_.get(IDS_GATEWAY_QUICKVIEW));
     if (!EnabledAgent(record.AgentType())) return;
-    const OBJECT_HANDLE* handle = record.ObjectHandle();
-    if (!handle) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
     // The thread keeps its own copy of the handle: the row may go first.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(handle);
-    std::vector<unsigned char> copy(bytes, bytes + sizeof(std::uint32_t) + handle->length);
+    std::vector<unsigned char> copy = record.ObjectHandleCopy();
+    if (copy.empty()) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
 
     std::lock_guard lock(jobsLock_);
     std::erase_if(jobs_, [](const std::unique_ptr<QuickViewJob>& job) {
@@ -113,14 +112,14 @@ void ItemActions::QuickView(const ResultRecord& record) {
     });
     auto job = std::make_unique<QuickViewJob>();
     QuickViewJob* raw = job.get();
-    job->thread = std::thread([this, raw, type = record.AgentType(), copy = std::move(copy)]() mutable {
-        RunQuickView(type, std::move(copy));
+    job->thread = std::thread([this, raw, type = record.AgentType(), copy = std::move(copy), findText]() mutable {
+        RunQuickView(type, std::move(copy), findText);
         raw->done = true;
     });
     jobs_.push_back(std::move(job));
 }
 
-void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> handleBytes) {
+void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> handleBytes, const std::string& findText) {
     const auto* handle = reinterpret_cast<const OBJECT_HANDLE*>(handleBytes.data());
     std::string file;
     bool connected = false;
@@ -158,11 +157,27 @@ void ItemActions::RunQuickView(std::uint32_t type, std::vector<unsigned char> ha
     }
     if (!connected || (file.empty() && type == kFileAgentType)) return ShowMessage(texts_.get(IDS_CANNOT_OPEN));
     if (file.empty()) return ShowSystemError(plat::error_from_errno(copyError));
-    std::unique_ptr<plat::Process> viewer = StartQuickViewer(file);
+    std::unique_ptr<plat::Process> viewer = StartQuickViewer(file, findText);
     if (!viewer) return ShowMessage(texts_.get(IDS_NO_VIEWER));
     if (type == kFileAgentType) return;
     while (!viewer->wait(kViewerPoll) && !stopping_) {
     }
+}
+
+std::optional<std::string> ItemActions::ObjectText(std::uint32_t type, const std::vector<unsigned char>& handle) {
+    if (handle.empty()) return std::nullopt;
+    std::intptr_t io = AGENT_INVALID_HANDLE;
+    {
+        std::lock_guard lock(agentLock_);
+        std::uint32_t index = 0;
+        if (!agents_.GetIndexEnabled(type, &index) || !agents_.entries[index].vectors) return std::nullopt;
+        io = rIoConnect(reinterpret_cast<const OBJECT_HANDLE*>(handle.data()), &agents_.entries[index].vectors->read);
+    }
+    if (io == AGENT_INVALID_HANDLE) return std::nullopt;
+    // The agent is called under the lock; the conversion runs without it.
+    DocumentText document = ReadObjectText(reinterpret_cast<void*>(io), &agentLock_);
+    if (document.result != 0) return std::nullopt;
+    return std::move(document.text);
 }
 
 std::optional<AttributeRows> ItemActions::Attributes(const ResultRecord& record) {

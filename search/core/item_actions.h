@@ -43,8 +43,15 @@ public:
 
     // Shows the object in a quick viewer, on a thread of its own: a file
     // object's own file, any other object copied into a temporary file
-    // "KSD*.tmp" (removed at the window's next start).
-    void QuickView(const ResultRecord& record);
+    // "KSD*.tmp" (removed at the window's next start). The installation's
+    // viewer opens with `findText` (UTF-8) in its find box.
+    void QuickView(const ResultRecord& record, const std::string& findText = {});
+
+    // The text of a local row's object as the conversion kit makes it
+    // (Windows-1252), read through its agent in this process as quick view
+    // reads it; nothing, and no message, when the agent or the object cannot
+    // be read. `handle` is ResultRecord::ObjectHandleCopy(). Any thread.
+    std::optional<std::string> ObjectText(std::uint32_t type, const std::vector<unsigned char>& handle);
 
     // The object's date and attributes; nothing (after a message box) when
     // they cannot be read.
@@ -56,7 +63,7 @@ public:
 
 private:
     struct QuickViewJob;
-    void RunQuickView(std::uint32_t type, std::vector<unsigned char> handle);
+    void RunQuickView(std::uint32_t type, std::vector<unsigned char> handle, const std::string& findText);
     // The loaded agent of `type`, or null after message 150.
     const AGENT_ENTRY* EnabledAgent(std::uint32_t type) const;
     const GATEWAY_ENTRY* GatewayOf(const ResultRecord& record) const;

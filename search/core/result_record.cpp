@@ -78,3 +78,10 @@ const OBJECT_HANDLE* ResultRecord::ObjectHandle() const {
     if (!AreaOf(kHandle, &offset, &length)) return nullptr;
     return reinterpret_cast<const OBJECT_HANDLE*>(Opaque() + offsetof(KSDOPAQUEDATA, objectHandleLength));
 }
+
+std::vector<unsigned char> ResultRecord::ObjectHandleCopy() const {
+    const OBJECT_HANDLE* handle = ObjectHandle();
+    if (!handle) return {};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(handle);
+    return {bytes, bytes + sizeof(std::uint32_t) + handle->length};
+}

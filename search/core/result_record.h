@@ -36,6 +36,9 @@ public:
 
     // The object handle; null when the stored data do not fit in the record.
     const OBJECT_HANDLE* ObjectHandle() const;
+    // A copy of the object handle (its length and bytes) for a thread that
+    // may outlive the row; empty when there is none.
+    std::vector<unsigned char> ObjectHandleCopy() const;
 
 private:
     static constexpr std::size_t kSourceSize = 4;

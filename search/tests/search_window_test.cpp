@@ -24,10 +24,12 @@
 
 #include "app_message.h"
 #include "cache_fixtures.h"
+#include "gui_files.h"
 #include "gui_fixture.h"
 #include "gui_ids.h"
 #include "gui_settings.h"
 #include "list_properties.h"
+#include "passage.h"
 #include "platform/process.h"
 #include "qt_application.h"
 #include "run_fixture.h"
@@ -74,6 +76,27 @@ std::vector<std::string> Column(const SearchWindow& window, std::uint32_t id) {
     return texts;
 }
 
+int ColumnOf(const ResultModel& model, std::uint32_t id) {
+    for (std::size_t i = 0; i < model.Columns().size(); ++i)
+        if (model.Columns()[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
+// Asks for every row's passage and waits for the answers.
+void ReadPassages(const SearchWindow& window) {
+    const ResultModel& model = window.Results().Model();
+    for (int row = 0; row < model.rowCount(); ++row) model.PassageOf(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.ReadingPassages(); }, 60000));
+}
+
+void SelectRow(SearchWindow& window, int row) {
+    ResultList& list = window.Results();
+    list.selectionModel()->select(list.Model().index(row, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void Command(const SearchWindow& window, int id) { Find<QAction>(&window.Results(), id)->trigger(); }
+
 class SearchWindowTest : public ::testing::Test {
 protected:
     SearchWindowTest() {
@@ -113,14 +136,6 @@ protected:
         return -1;
     }
 
-    static void SelectRow(SearchWindow& window, int row) {
-        ResultList& list = window.Results();
-        list.selectionModel()->select(list.Model().index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
-    static void Command(const SearchWindow& window, int id) { Find<QAction>(&window.Results(), id)->trigger(); }
-
     testsupport::TempHome home_;
     testsupport::MessageBoxes boxes_{home_};
     const GuiTexts texts_{"EN"};
@@ -149,6 +164,39 @@ TEST_F(SearchWindowTest, SearchFillsTheListAndTheHitLine) {
     QTest::keyClick(words->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(window->Results().Model().rowCount(), 0);
     EXPECT_EQ(Hits(*window), "Retrieved 0 items from a total of 0.");
+}
+
+TEST_F(SearchWindowTest, FocusStartsInTheWordsBoxAndEnterSubmitsOnEveryPage) {
+    BuildIndex();
+    auto window = Open();
+    EXPECT_EQ(window->focusWidget(), Find(Find(window.get(), IDD_PAGE_SIMPLE), IDC_WORDS));
+    struct Case {
+        int page;
+        int pageId;
+        int box;  // the words box of the page
+    };
+    for (const Case c : {Case{0, IDD_PAGE_SIMPLE, IDC_WORDS}, Case{1, IDD_PAGE_INTERMEDIATE, IDC_WORDS},
+                         Case{2, IDD_PAGE_ADVANCED, IDC_SELECTION}}) {
+        SCOPED_TRACE(c.page);
+        window->SelectPage(c.page);
+        QWidget* page = Find(window.get(), c.pageId);
+        QWidget* box = Find(page, c.box);
+        QLineEdit* edit = qobject_cast<QComboBox*>(box) ? qobject_cast<QComboBox*>(box)->lineEdit()
+                                                        : qobject_cast<QLineEdit*>(box);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(window->focusWidget(), box);
+        window->Results().Clear();
+        edit->setText("harbour");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(window->Results().Model().rowCount(), 1);
+        EXPECT_EQ(Hits(*window), "Retrieved 1 items from a total of 1.");
+        // Enter in the page's other boxes submits too.
+        if (c.page > 0) {
+            window->Results().Clear();
+            QTest::keyClick(Find<QLineEdit>(page, IDC_START_DATE), Qt::Key_Enter);
+            EXPECT_EQ(window->Results().Model().rowCount(), 1);
+        }
+    }
 }
 
 TEST_F(SearchWindowTest, CancellingWhileTheEngineStartsEndsTheSearch) {
@@ -205,6 +253,51 @@ TEST_F(SearchWindowTest, ColumnClicksSortAndToggle) {
     EXPECT_EQ(Column(*window, IDS_AUTHOR), (std::vector<std::string>{"Ana Silva", "Ines Okafor", "Tom Berg", "Zed"}));
     Command(*window, ID_SORT_DATE);
     EXPECT_EQ(Column(*window, IDS_TITLE).back(), "harbour report");
+}
+
+TEST_F(SearchWindowTest, TheHeadingsShowTheSortColumnAndDirection) {
+    BuildIndex();
+    auto window = Open();
+    QHeaderView* header = window->Results().header();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    // Ranking ascending by default: the sixth column.
+    EXPECT_EQ(header->sortIndicatorSection(), 5);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    SearchSimple(*window, "lighthouse");
+    auto click = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    click(5);
+    EXPECT_EQ(header->sortIndicatorSection(), 5);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    Command(*window, ID_SORT_AUTHOR);
+    EXPECT_EQ(header->sortIndicatorSection(), 4);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(SearchWindowTest, ColumnsTakeTheWidthTheWindowGivesThem) {
+    auto window = Open();
+    ResultList& list = window->Results();
+    auto total = [&] {
+        int sum = 0;
+        for (const ::Column& column : list.Columns()) sum += column.width;
+        return sum;
+    };
+    const ColumnTable before = list.Columns();
+    const int width = total();
+    // A maximised window: the columns share the new room in proportion.
+    window->resize(window->width() + 700, window->height() + 300);
+    EXPECT_NEAR(total(), width + 700, 7);
+    const ColumnTable after = list.Columns();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NEAR(after[i].width, before[i].width * (width + 700.0) / width, 2) << i;
+    // Back to the old size, back to the old widths.
+    window->resize(window->width() - 700, window->height() - 300);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(list.Columns()[i].width, before[i].width, 2) << i;
 }
 
 TEST_F(SearchWindowTest, RightClickShowsTheItemOrTheListMenu) {
@@ -492,6 +585,40 @@ TEST_F(SearchWindowTest, PropertiesShowDateAndAttributes) {
     EXPECT_NE(boxes_.Texts()[0].find("Cannot get attributes"), std::string::npos);
 }
 
+// The Text column shows the passage of the object's own text around the
+// first hit, its words marked; the stored summary stays for the rows
+// without one, and for sorting.
+TEST_F(SearchWindowTest, TextColumnShowsThePassageAroundTheFirstHitMarked) {
+    BuildIndex();
+    auto window = Open();
+    SearchSimple(*window, "lighthouse");
+    ReadPassages(*window);
+    const ResultModel& model = window->Results().Model();
+    const int text = ColumnOf(model, IDS_TEXT);
+    const int keepers = RowOf(*window, "Lighthouse keepers");
+    const Passage* passage = model.PassageOf(keepers);
+    ASSERT_NE(passage, nullptr);
+    EXPECT_EQ(passage->text, "The lighthouse log");
+    EXPECT_EQ(passage->marks, (std::vector<std::pair<std::size_t, std::size_t>>{{4, 10}}));
+    EXPECT_EQ(model.data(model.index(keepers, text), Qt::DisplayRole).toString(), "The lighthouse log");
+    EXPECT_EQ(ColumnText(model.Record(keepers), IDS_TEXT), "The keepers' log");
+    // Text without the word, and an object that is gone: the summary.
+    for (const char* title : {"Tide tables", "Gone away"}) {
+        const int row = RowOf(*window, title);
+        EXPECT_EQ(model.PassageOf(row), nullptr) << title;
+        EXPECT_EQ(model.data(model.index(row, text), Qt::DisplayRole).toString().toStdString(),
+                  ColumnText(model.Record(row), IDS_TEXT));
+    }
+    // The marked word is drawn on its colour.
+    ResultList& list = window->Results();
+    const QImage cell = list.viewport()->grab(list.visualRect(model.index(keepers, text))).toImage();
+    bool marked = false;
+    for (int y = 0; y < cell.height() && !marked; ++y)
+        for (int x = 0; x < cell.width() && !marked; ++x) marked = cell.pixelColor(x, y) == QColor(255, 236, 120);
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(boxes_.Texts().empty());
+}
+
 TEST_F(SearchWindowTest, RowsOfAnAgentThatIsNoLongerLoadedOrCannotRead) {
     // A third-party agent may leave entries of its table empty.
     testsupport::register_agent("Bare", 5, testsupport::bare_agent_path());
@@ -523,6 +650,7 @@ TEST_F(SearchWindowTest, SettingsAreSavedAtCloseAndRestored) {
         Find<QComboBox>(window.get(), IDC_SOURCE)->setCurrentIndex(1);
         window->resize(700, 600);
         window->move(40, 30);
+        window->Results().header()->resizeSection(0, 150);
         Command(*window, ID_SORT_SUBJECT);
         window->close();
     }
@@ -537,6 +665,8 @@ TEST_F(SearchWindowTest, SettingsAreSavedAtCloseAndRestored) {
     EXPECT_EQ(Find<QTabWidget>(window.get(), IDC_TABS)->currentIndex(), 2);
     EXPECT_EQ(Find<QComboBox>(window.get(), IDC_SOURCE)->currentIndex(), 1);
     EXPECT_EQ(window->size(), QSize(700, 600));
+    // Widths saved at that size are restored as they were.
+    EXPECT_EQ(window->Results().Columns()[0].width, 150);
     EXPECT_EQ(window->Results().Keys()[0].id, static_cast<std::uint32_t>(IDS_SUBJECT));
     // The dialog's own size is the smallest.
     window->resize(100, 100);
@@ -581,6 +711,20 @@ TEST_F(SearchWindowTest, BitmapButtonsSelectPages) {
     QTest::mouseClick(Find(window.get(), IDC_BITMAP_MAIN), Qt::LeftButton);
 }
 
+TEST_F(SearchWindowTest, HelpWithoutABrowserSaysSo) {
+    auto window = Open();
+    const std::string bin = home_.path("bin");
+    testsupport::write_file(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");  // no method to open a page
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", bin.c_str(), 1);
+    QTest::mouseClick(Find(window.get(), IDC_BITMAP_HELP), Qt::LeftButton);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(boxes_.Texts().size(), 1u);
+    EXPECT_TRUE(boxes_.Texts()[0].starts_with("The help page could not be shown:\\n" + HelpContentsPath()))
+        << boxes_.Texts()[0];
+}
+
 TEST_F(SearchWindowTest, SetupButtons) {
     auto window = Open();
     Find<QPushButton>(window.get(), IDC_INTERNET_SETUP)->click();
@@ -603,6 +747,51 @@ TEST_F(SearchWindowTest, EndMessageWithOtherParametersIsIgnored) {
     QCoreApplication::postEvent(window.get(), new AppMessageEvent(WM_GUI_EXIT, 0, 0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
+}
+
+// A document indexed by a real run: its passage comes from its converted
+// text (no markup), in the list and in the Properties dialog, and quick
+// view gets the search's words.
+class PassageSearchTest : public pipeline_test::RunFixture {};
+
+TEST_F(PassageSearchTest, ThePassageIsReadFromTheConvertedDocument) {
+    const std::string documents = home_.path("documents");
+    std::filesystem::create_directories(documents);
+    testsupport::write_file(documents + "/keeper.html",
+                            "<html><head><title>Log</title></head><body><p>Before the storm. The lighthouse "
+                            "<b>keeper</b> lit the lamp.</p></body></html>");
+    Install(documents);
+    ASSERT_EQ(Run().objects, 1u);
+
+    const GuiTexts texts("EN");
+    SearchWindow window(texts);
+    window.show();
+    SearchSimple(window, "Keeper lamp");
+    ASSERT_EQ(window.Results().Model().rowCount(), 1);
+    ReadPassages(window);
+    const Passage* passage = window.Results().Model().PassageOf(0);
+    ASSERT_NE(passage, nullptr);
+    EXPECT_EQ(passage->text, "Log Before the storm. The lighthouse keeper lit the lamp.");
+    ASSERT_EQ(passage->marks.size(), 2u);
+    EXPECT_EQ(passage->text.substr(passage->marks[0].first, passage->marks[0].second), "keeper");
+    EXPECT_EQ(passage->text.substr(passage->marks[1].first, passage->marks[1].second), "lamp");
+
+    SelectRow(window, 0);
+    QString shown;
+    WhenModal([&](QWidget* dialog) {
+        QLabel* label = Find<QLabel>(dialog, IDC_PASSAGE);
+        EXPECT_TRUE(label->isVisibleTo(dialog));
+        shown = label->text();
+        Find<QPushButton>(dialog, IDOK_BUTTON)->click();
+    });
+    Command(window, ID_PROPERTIES);
+    EXPECT_NE(shown.indexOf("The lighthouse <b style=\"background-color:#ffec78\">keeper</b> lit the "
+                            "<b style=\"background-color:#ffec78\">lamp</b>."),
+              -1)
+        << shown.toStdString();
+
+    // Quick view opens with the search's words in its find box.
+    EXPECT_EQ(FindBoxText(window.Results().Model().Words()), "keeper lamp");
 }
 
 // Pages of the user's browser caches, indexed by a real run as an

@@ -2,9 +2,10 @@
 //   gui_screenshots SAMPLE_DIR OUTPUT_DIR
 // indexes the sample documents (their text read by the conversion kit, the
 // file agent as their agent) into the home $ORVANE_HOME, then searches them
-// on each query page and saves the window, the List Properties sheet and a
-// Properties dialog as PNG files. Run it on a display (docs/screenshots-search.sh
-// uses Xvfb).
+// on each query page and saves the window (its Text column showing the
+// passages around the first hits), the List Properties sheet, a Properties
+// dialog and the quick viewer opened with the search's words as PNG files.
+// docs/screenshots-search.sh runs it on Qt's offscreen platform.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,9 +26,11 @@
 #include "index_builder.h"
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
+#include "platform/codepage.h"
 #include "platform/home.h"
 #include "platform/icons.h"
 #include "search_window.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -131,6 +134,14 @@ void Settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
+// Reads the passages of the listed rows and waits for them.
+void ReadPassages(const SearchWindow& window) {
+    const ResultModel& model = window.Results().Model();
+    for (int row = 0; row < model.rowCount(); ++row) model.PassageOf(row);
+    while (model.ReadingPassages()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle();
+}
+
 // Runs `step` on the modal dialog that `open` shows.
 void OnModal(const std::function<void()>& open, const std::function<void(QWidget*)>& step) {
     QTimer::singleShot(200, [step] {
@@ -150,8 +161,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(output);
     if (!BuildSampleIndex(argv[1])) return 1;
 
-    // Columns as a user widens them to read the titles.
-    WriteColumns({{{IDS_TITLE, 200}, {IDS_TEXT, 170}, {IDS_LOCATION, 120}, {IDS_DATE, 70}, {IDS_AUTHOR, 100},
+    // Columns as a user widens them to read the titles and the passages.
+    WriteColumns({{{IDS_TITLE, 170}, {IDS_TEXT, 330}, {IDS_LOCATION, 110}, {IDS_DATE, 70}, {IDS_AUTHOR, 90},
                    {IDS_RANKING, 60}, {IDS_SUBJECT, 60}}});
 
     QApplication application(argc, argv);
@@ -159,7 +170,7 @@ int main(int argc, char** argv) {
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setFallbackThemeName("Adwaita");
     const GuiTexts texts("EN");
     SearchWindow window(texts);
-    window.resize(820, 600);
+    window.resize(960, 600);
     window.show();
     Settle();
     bool saved = true;
@@ -168,7 +179,7 @@ int main(int argc, char** argv) {
     QWidget* simple = Control(&window, IDD_PAGE_SIMPLE);
     Control<QComboBox>(simple, IDC_WORDS)->setEditText("lighthouse tide harbour");
     Control<QPushButton>(simple, IDC_SUBMIT)->click();
-    Settle();
+    ReadPassages(window);
     saved = Save(&window, output, "search-simple.png") && saved;
 
     window.SelectPage(1);
@@ -180,7 +191,7 @@ int main(int argc, char** argv) {
     Control<QComboBox>(intermediate, IDC_VALUE)->setEditText("the");
     Control<QPushButton>(intermediate, IDC_ADD)->click();
     Control<QPushButton>(intermediate, IDC_SUBMIT)->click();
-    Settle();
+    ReadPassages(window);
     saved = Save(&window, output, "search-intermediate.png") && saved;
 
     window.SelectPage(2);
@@ -189,7 +200,7 @@ int main(int argc, char** argv) {
     Control<QLineEdit>(advanced, IDC_RANKING)->setText("lighthouse tide");
     Control<QLineEdit>(advanced, IDC_START_DATE)->setText("2023-09-01");
     Control<QPushButton>(advanced, IDC_SUBMIT)->click();
-    Settle();
+    ReadPassages(window);
     window.Results().selectionModel()->select(window.Results().Model().index(0, 0),
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Settle();
@@ -205,6 +216,12 @@ int main(int argc, char** argv) {
                 saved = Save(sheet, output, "search-sort-sheet.png") && saved;
                 static_cast<QDialog*>(sheet)->reject();
             });
+    // The Properties of a result whose text holds a ranking word.
+    const ResultModel& model = window.Results().Model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.PassageOf(row))
+            window.Results().selectionModel()->select(model.index(row, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     OnModal([&] { window.Results().ShowProperties(); },
             [&](QWidget* dialog) {
                 Settle();
@@ -212,5 +229,16 @@ int main(int argc, char** argv) {
                 static_cast<QDialog*>(dialog)->accept();
             });
     window.reject();
+
+    // Quick view of the keepers' log, opened with the Simple search's words.
+    const DocumentText log = ReadDocumentText(std::string(argv[1]) + "/lighthouse-keepers.txt");
+    QString text = QString::fromStdString(plat::cp1252_to_utf8(log.text));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ViewerWindow viewer(QStringLiteral("lighthouse-keepers.txt - Quick View"), text,
+                        QStringLiteral("lighthouse tide harbour"));
+    viewer.resize(640, 400);
+    viewer.show();
+    Settle();
+    saved = Save(&viewer, output, "quickview.png") && saved;
     return saved ? 0 : 1;
 }

@@ -12,6 +12,7 @@ public:
 
     bool Validate() override { return dates_->Validate(); }
     std::uint32_t BuildQuery(std::uint32_t sourceType, SearchQuery* out) override;
+    QWidget* WordsBox() const override { return selection_; }
 
 private:
     QLineEdit* selection_;

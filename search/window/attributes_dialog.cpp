@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "gui_ids.h"
+#include "marked_text.h"
 #include "system_text.h"
 
 AttributesDialog::AttributesDialog(const GuiTexts& texts, const AttributeRows& rows, QWidget* parent)
@@ -22,12 +23,30 @@ AttributesDialog::AttributesDialog(const GuiTexts& texts, const AttributeRows& r
     list->header()->resizeSection(1, 200);
     for (const auto& [name, value] : rows) list->addTopLevelItem(new QTreeWidgetItem({FromSystem(name), FromSystem(value)}));
 
+    passageHeading_ = new QLabel(FromSystem(texts.get(IDS_TEXT)), this);
+    passage_ = new QLabel(this);
+    passage_->setObjectName(GUI_ID_NAME(IDC_PASSAGE));
+    passage_->setTextFormat(Qt::RichText);
+    passage_->setWordWrap(true);
+    passage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    passageHeading_->hide();
+    passage_->hide();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(GUI_ID_NAME(IDOK_BUTTON));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list);
+    layout->addWidget(list, 1);
+    layout->addWidget(passageHeading_);
+    layout->addWidget(passage_);
     layout->addWidget(buttons);
     resize(420, 260);
+}
+
+void AttributesDialog::ShowPassage(const Passage& passage) {
+    passage_->setText(MarkedHtml(passage));
+    passageHeading_->show();
+    passage_->show();
+    resize(size().expandedTo(sizeHint()));
 }

@@ -55,6 +55,7 @@ enum GuiId : int {
     IDC_BITMAP_SURPRISE = 1043,
     IDC_BITMAP_HELP = 1044,
     IDC_ABOUT_BITMAP = 1045,
+    IDC_PASSAGE = 1046,        // the Properties dialog's passage around the first hit
 
     ID_OPEN = 32771,
     ID_QUICKVIEW = 32772,

@@ -22,6 +22,7 @@ public:
     std::uint32_t BuildQuery(std::uint32_t sourceType, SearchQuery* out) override;
     void SaveHistory() override;
     void LoadHistory() override;
+    QWidget* WordsBox() const override { return words_; }
 
 private:
     void AddCondition();

@@ -33,8 +33,14 @@ public:
 
     // The page's "&Submit": the window's default button while it shows.
     QPushButton* SubmitButton() const { return submit_; }
+    // The box the keyboard focus goes to when the page shows.
+    virtual QWidget* WordsBox() const = 0;
 
 protected:
+    // Enter anywhere on the page submits, whichever button is the default
+    // at the moment.
+    void keyPressEvent(QKeyEvent* event) override;
+
     const PageContext& context_;
     QPushButton* submit_;
 };

@@ -5,9 +5,14 @@
 #include <QHeaderView>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "attributes_dialog.h"
 #include "gui_ids.h"
 #include "list_properties.h"
+#include "marked_text.h"
+#include "passage.h"
+#include "platform/codepage.h"
 #include "platform/icons.h"
 #include "system_text.h"
 
@@ -31,8 +36,9 @@ constexpr SortCommand kSortCommands[] = {
 ResultList::ResultList(const GuiTexts& texts, ItemActions& actions, QWidget* parent)
     : QTreeView(parent), texts_(texts), actions_(actions), keys_(DefaultSortKeys()) {
     setObjectName(GUI_ID_NAME(IDC_RESULTS));
-    model_ = new ResultModel(texts, DefaultColumns(), this);
+    model_ = new ResultModel(texts, DefaultColumns(), actions, this);
     setModel(model_);
+    setItemDelegate(new MarkedTextDelegate(*model_, this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -43,7 +49,8 @@ ResultList::ResultList(const GuiTexts& texts, ItemActions& actions, QWidget* par
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     header()->setSectionsClickable(true);
-    header()->setSortIndicatorShown(false);
+    header()->setSortIndicatorShown(true);
+    ShowSortKey();
 
     connect(header(), &QHeaderView::sectionClicked, [this](int section) {
         ClickColumn(keys_, model_->Columns()[static_cast<std::size_t>(section)].id);
@@ -87,19 +94,56 @@ QIcon ResultList::IconOf(int index) {
     return icon;
 }
 
-void ResultList::AddResult(std::unique_ptr<ResultRecord> record) {
-    int smallIcon = 0;
-    int largeIcon = 0;
-    actions_.Icons(*record, &smallIcon, &largeIcon);
-    model_->Append(std::move(record), IconOf(smallIcon));
+void ResultList::AddResults(std::vector<std::unique_ptr<ResultRecord>> records) {
+    std::vector<QIcon> icons;
+    for (const auto& record : records) {
+        int smallIcon = 0;
+        int largeIcon = 0;
+        actions_.Icons(*record, &smallIcon, &largeIcon);
+        icons.push_back(IconOf(smallIcon));
+    }
+    model_->Append(std::move(records), std::move(icons));
 }
 
 void ResultList::Clear() { model_->Clear(); }
 
 void ResultList::Sort() {
     model_->Sort(keys_);
+    ShowSortKey();
     const int row = FirstSelectedRow();
     if (row >= 0) scrollTo(model_->index(row, 0));
+}
+
+void ResultList::SetKeys(const SortKeys& keys) {
+    keys_ = keys;
+    ShowSortKey();
+}
+
+void ResultList::ShowSortKey() {
+    const ColumnTable& columns = model_->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].id == keys_[0].id)
+            header()->setSortIndicator(static_cast<int>(i),
+                                       keys_[0].descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ResultList::WidenColumns(int dx) {
+    QHeaderView& heading = *header();
+    const int count = heading.count();
+    int total = 0;
+    for (int i = 0; i < count; ++i) total += heading.sectionSize(i);
+    if (total <= 0 || dx == 0) return;
+    // Each column's share of the new total, rounded so that the shares add
+    // up: the running sum is rounded, not each share.
+    const double scale = static_cast<double>(std::max(total + dx, count * heading.minimumSectionSize())) / total;
+    double end = 0;
+    int placed = 0;
+    for (int i = 0; i < count; ++i) {
+        end += heading.sectionSize(i) * scale;
+        const int width = static_cast<int>(end + 0.5) - placed;
+        placed += width;
+        heading.resizeSection(i, width);
+    }
 }
 
 ColumnTable ResultList::Columns() const {
@@ -111,6 +155,7 @@ ColumnTable ResultList::Columns() const {
 void ResultList::SetColumns(const ColumnTable& columns) {
     model_->SetColumns(columns);
     for (std::size_t i = 0; i < columns.size(); ++i) header()->resizeSection(static_cast<int>(i), columns[i].width);
+    ShowSortKey();
 }
 
 int ResultList::FirstSelectedRow() const {
@@ -127,7 +172,7 @@ void ResultList::OpenSelected() {
 
 void ResultList::QuickViewSelected() {
     const int row = FirstSelectedRow();
-    if (row >= 0) actions_.QuickView(model_->Record(row));
+    if (row >= 0) actions_.QuickView(model_->Record(row), plat::cp1252_to_utf8(FindBoxText(model_->Words())));
 }
 
 void ResultList::ShowProperties() {
@@ -135,9 +180,17 @@ void ResultList::ShowProperties() {
     if (row < 0) return;
     if (const auto rows = actions_.Attributes(model_->Record(row))) {
         AttributesDialog dialog(texts_, *rows, this);
+        // The passage shows as soon as it has been read.
+        const auto showPassage = [&] {
+            if (const Passage* passage = model_->PassageOf(row)) dialog.ShowPassage(*passage);
+        };
+        showPassage();
+        connect(model_, &QAbstractItemModel::dataChanged, &dialog, showPassage);
         dialog.exec();
     }
 }
+
+void ResultList::StopPassages() { model_->StopPassages(); }
 
 void ResultList::SortBy(std::uint32_t column) {
     SortByColumn(keys_, column);

@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <vector>
 
 #include "gui_texts.h"
 #include "item_actions.h"
@@ -16,16 +17,22 @@ class ResultList : public QTreeView {
 public:
     ResultList(const GuiTexts& texts, ItemActions& actions, QWidget* parent);
 
-    void AddResult(std::unique_ptr<ResultRecord> record);
+    // Appends rows in one step: a row at a time, the list would be laid
+    // out and painted once per row.
+    void AddResults(std::vector<std::unique_ptr<ResultRecord>> records);
     void Clear();
-    // Sorts by the keys and scrolls the first selected row into view.
+    // Sorts by the keys, shows the first key in the headings and scrolls
+    // the first selected row into view.
     void Sort();
+    // Shares `dx` pixels among the columns in proportion to their widths
+    // (taking them back when `dx` is negative).
+    void WidenColumns(int dx);
 
     // The columns in their order, with the widths the list shows now.
     ColumnTable Columns() const;
     void SetColumns(const ColumnTable& columns);
     const SortKeys& Keys() const { return keys_; }
-    void SetKeys(const SortKeys& keys) { keys_ = keys; }
+    void SetKeys(const SortKeys& keys);
 
     ResultModel& Model() const { return *model_; }
     // The first selected row, or -1.
@@ -37,6 +44,8 @@ public:
     void ShowProperties();
     void SortBy(std::uint32_t column);
     void ShowListProperties();
+    // Ends the reading of passages (before the agents go).
+    void StopPassages();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -44,6 +53,7 @@ protected:
 private:
     QAction* AddCommand(QMenu* menu, int id, GuiStringId text, void (ResultList::*command)());
     QIcon IconOf(int index);
+    void ShowSortKey();
 
     const GuiTexts& texts_;
     ItemActions& actions_;

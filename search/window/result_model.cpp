@@ -5,8 +5,16 @@
 
 #include "system_text.h"
 
-ResultModel::ResultModel(const GuiTexts& texts, const ColumnTable& columns, QObject* parent)
-    : QAbstractTableModel(parent), texts_(texts), columns_(columns) {}
+ResultModel::ResultModel(const GuiTexts& texts, const ColumnTable& columns, ItemActions& actions, QObject* parent)
+    : QAbstractTableModel(parent),
+      texts_(texts),
+      columns_(columns),
+      words_(std::make_shared<const std::vector<std::string>>()),
+      reader_(std::make_unique<PassageReader>(actions, [this](std::uint64_t ticket, std::optional<Passage> passage) {
+          QMetaObject::invokeMethod(
+              this, [this, ticket, passage = std::move(passage)]() mutable { Delivered(ticket, std::move(passage)); },
+              Qt::QueuedConnection);
+      })) {}
 
 void ResultModel::SetColumns(const ColumnTable& columns) {
     beginResetModel();
@@ -14,19 +22,79 @@ void ResultModel::SetColumns(const ColumnTable& columns) {
     endResetModel();
 }
 
-void ResultModel::Append(std::unique_ptr<ResultRecord> record, const QIcon& icon) {
-    const int row = static_cast<int>(rows_.size());
-    beginInsertRows({}, row, row);
-    Row added{nullptr, icon, FromSystem(ColumnText(*record, IDS_RANKING)), FromSystem(ColumnText(*record, IDS_DATE))};
-    added.record = std::move(record);
-    rows_.push_back(std::move(added));
+void ResultModel::Append(std::vector<std::unique_ptr<ResultRecord>> records, std::vector<QIcon> icons) {
+    if (records.empty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Row added;
+        added.icon = std::move(icons[i]);
+        added.ranking = FromSystem(ColumnText(*records[i], IDS_RANKING));
+        added.date = FromSystem(ColumnText(*records[i], IDS_DATE));
+        added.record = std::move(records[i]);
+        added.ticket = ++lastTicket_;
+        rows_.push_back(std::move(added));
+    }
     endInsertRows();
 }
 
 void ResultModel::Clear() {
+    if (reader_) reader_->Forget();
     beginResetModel();
     rows_.clear();
     endResetModel();
+}
+
+void ResultModel::SetWords(std::vector<std::string> words) {
+    words_ = std::make_shared<const std::vector<std::string>>(std::move(words));
+}
+
+void ResultModel::StopPassages() { reader_.reset(); }
+
+bool ResultModel::ReadingPassages() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.reading == Reading::asked; });
+}
+
+void ResultModel::AskPassage(const Row& row) const {
+    if (row.reading != Reading::notAsked) return;
+    row.reading = Reading::done;
+    // Gateway rows have no agent here; without words there is no hit.
+    if (!reader_ || row.record->FromGateway() || words_->empty()) return;
+    std::vector<unsigned char> handle = row.record->ObjectHandleCopy();
+    if (handle.empty()) return;
+    row.reading = Reading::asked;
+    reader_->Request(row.ticket, row.record->AgentType(), std::move(handle), words_);
+}
+
+void ResultModel::Delivered(std::uint64_t ticket, std::optional<Passage> passage) {
+    // Rows of an earlier search are gone; their tickets match no row.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& row = rows_[i];
+        if (row.ticket != ticket) continue;
+        row.reading = Reading::done;
+        // Without a passage the row goes on showing what it shows.
+        if (!passage) return;
+        row.passageText = FromSystem(passage->text);
+        row.passage = std::move(passage);
+        for (std::size_t column = 0; column < columns_.size(); ++column)
+            if (columns_[column].id == IDS_TEXT) {
+                const QModelIndex cell = index(static_cast<int>(i), static_cast<int>(column));
+                emit dataChanged(cell, cell);
+            }
+        return;
+    }
+}
+
+const Passage* ResultModel::PassageOf(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    AskPassage(shown);
+    return shown.passage ? &*shown.passage : nullptr;
+}
+
+const Passage* ResultModel::PassageAt(const QModelIndex& index) const {
+    if (!index.isValid() || columns_[static_cast<std::size_t>(index.column())].id != IDS_TEXT) return nullptr;
+    return PassageOf(index.row());
 }
 
 void ResultModel::Sort(const SortKeys& keys) {
@@ -70,6 +138,9 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     switch (id) {
         case IDS_RANKING: return row.ranking;
         case IDS_DATE: return row.date;
+        case IDS_TEXT:
+            AskPassage(row);
+            return row.passage ? row.passageText : FromSystem(ColumnText(*row.record, id));
         default: return FromSystem(ColumnText(*row.record, id));
     }
 }

@@ -6,7 +6,15 @@
 
 #include "app_message.h"
 #include "gui_ids.h"
+#include "passage.h"
 #include "system_text.h"
+
+namespace {
+
+// How often, at most, the list and the count show the records received.
+constexpr int kShowEvery = 100;  // ms
+
+}  // namespace
 
 SearchStatus::SearchStatus(const GuiTexts& texts, const SearchQuery& query, std::uint32_t source,
                            const CGateway& gateways, ResultList& results, QWidget* parent)
@@ -25,7 +33,12 @@ SearchStatus::SearchStatus(const GuiTexts& texts, const SearchQuery& query, std:
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
 
     results_.Clear();
+    results_.Model().SetWords(PassageWords(query.ranking));
     text_->setText(FromSystem(texts.get(IDS_SEARCHING)));
+    // Fetched records reach the list and the count in batches: a list
+    // repainted for every record took seconds for 200 in a large window.
+    showTimer_.setInterval(kShowEvery);
+    connect(&showTimer_, &QTimer::timeout, this, [this] { ShowReceived(); });
     worker_ = std::make_unique<CSearchThread>(source, query.selection, query.ranking, gateways, texts,
                                               [this](std::uint32_t message) {
                                                   const auto parameter = AppMessageParameter(message);
@@ -59,7 +72,8 @@ void SearchStatus::Started() {
         return accept();
     }
     total_ = worker_->Total();
-    ShowCount();
+    ShowReceived();
+    showTimer_.start();
     worker_->Signal(CSearchThread::kGetSearchResultReq);
 }
 
@@ -69,12 +83,13 @@ void SearchStatus::Fetched() {
         return accept();
     }
     ++count_;
-    ShowCount();
-    results_.AddResult(worker_->TakeResult());
+    received_.push_back(worker_->TakeResult());
     worker_->Signal(CSearchThread::kGetSearchResultReq);
 }
 
-void SearchStatus::ShowCount() {
+void SearchStatus::ShowReceived() {
+    results_.AddResults(std::move(received_));
+    received_.clear();
     text_->setText(FromSystem(
         texts_.format(IDS_STATUS_RETRIEVED, {std::to_string(count_), std::to_string(total_)})));
 }
@@ -92,5 +107,7 @@ void SearchStatus::StopWorker() {
     worker_->Stop([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     worker_.reset();
     QApplication::restoreOverrideCursor();
+    showTimer_.stop();
+    ShowReceived();
     results_.Sort();
 }

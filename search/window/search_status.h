@@ -4,9 +4,11 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gui_texts.h"
 #include "query_build.h"
@@ -34,12 +36,16 @@ private:
     void Started();
     void Fetched();
     void StopWorker();
-    void ShowCount();
+    // Hands the records fetched since the last time to the list, and shows
+    // the count.
+    void ShowReceived();
 
     const GuiTexts& texts_;
     ResultList& results_;
     QLabel* text_;
     std::unique_ptr<CSearchThread> worker_;
+    std::vector<std::unique_ptr<ResultRecord>> received_;
+    QTimer showTimer_;
     std::uint32_t count_ = 0;
     std::uint32_t total_ = 0;
     bool cancelled_ = false;

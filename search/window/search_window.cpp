@@ -15,6 +15,8 @@
 #include "intermediate_page.h"
 #include "ksd_cmn.h"
 #include "ksd_quickview.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "search_status.h"
 #include "simple_page.h"
@@ -112,6 +114,7 @@ SearchWindow::SearchWindow(const GuiTexts& texts) : texts_(texts) {
 SearchWindow::~SearchWindow() {
     endpoint_.reset();
     actions_->StopQuickViews([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    results_->StopPassages();
     results_->Clear();
     actions_.reset();
     // In reverse roles: query translator, agent set, gateway set.
@@ -144,6 +147,7 @@ void SearchWindow::PageChanged(int page) {
     shownPage_ = page;
     pages_[static_cast<std::size_t>(page)]->LoadHistory();
     pages_[static_cast<std::size_t>(page)]->SubmitButton()->setDefault(true);
+    pages_[static_cast<std::size_t>(page)]->WordsBox()->setFocus();
 }
 
 void SearchWindow::RestorePlacement() {
@@ -168,6 +172,8 @@ void SearchWindow::resizeEvent(QResizeEvent* event) {
         centred->move(centred->x() + shift, centred->y());
     tabs_->resize(tabs_->width() + dx, tabs_->height());
     results_->resize(results_->width() + dx, results_->height() + dy);
+    // The size restored at start comes with the widths saved at that size.
+    if (isVisible()) results_->WidenColumns(dx);
     lastSize_ = size;
 }
 
@@ -225,7 +231,10 @@ void SearchWindow::BitmapClicked(BitmapRow::Button button, Qt::KeyboardModifiers
         case BitmapRow::kSimple:
             return SelectPage(modifiers & Qt::ControlModifier ? kIntermediatePage : kSimplePage);
         case BitmapRow::kHelp:
-            if (const std::uint32_t rc = OpenHelpContents(); rc != 0) ShowMessage(texts_, SystemErrorText(texts_, rc));
+            if (const std::uint32_t rc = OpenHelpContents(); rc == plat::ERROR_NO_ASSOCIATION)
+                ShowMessage(texts_, texts_.format(IDS_NO_BROWSER, {plat::utf8_to_cp1252(HelpContentsPath())}));
+            else if (rc != 0)
+                ShowMessage(texts_, SystemErrorText(texts_, rc));
             return;
         case BitmapRow::kSurprise:
         case BitmapRow::kButtons: return;

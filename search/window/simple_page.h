@@ -11,6 +11,7 @@ public:
     std::uint32_t BuildQuery(std::uint32_t sourceType, SearchQuery* out) override;
     void SaveHistory() override { words_->Save(); }
     void LoadHistory() override { words_->Load(); }
+    QWidget* WordsBox() const override { return words_; }
 
 private:
     HistoryCombo* words_;

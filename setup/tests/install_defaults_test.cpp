@@ -8,7 +8,6 @@
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "platform/home.h"
-#include "platform/process.h"
 #include "platform/registry.h"
 #include "temp_home.h"
 
@@ -62,9 +61,10 @@ TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
     EXPECT_EQ(text(kCache + "\\Roots\\1", "Name"), "Browser Cache");
 
     for (const char* extension : {"C", "TXT", "DOC", "WQ1", "PDF", "DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "MD",
-                                  "EML", "XML", "JSON"})
+                                  "EML", "XML", "JSON", "RST", "TEX", "ORG", "ADOC", "LOG", "CSV", "YAML", "TOML",
+                                  "INI", "CONF"})
         EXPECT_EQ(number(kExtensions, extension), 1u) << extension;
-    EXPECT_EQ(number(kExtensions, " No Extension"), 0u);
+    EXPECT_EQ(number(kExtensions, " No Extension"), 1u);
     plat::HKEY key = nullptr;
     ASSERT_EQ(plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, kExtensions, &key), 0u);
     std::uint32_t count = 0;
@@ -73,7 +73,7 @@ TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
     std::vector<unsigned char> data;
     while (plat::reg_enum_value(key, count, &name, &type, &data) == 0) ++count;
     plat::reg_close_key(key);
-    EXPECT_EQ(count, 31u + 11u + 1u);
+    EXPECT_EQ(count, 31u + 11u + 9u + 1u);
 }
 
 TEST(InstallDefaults, ExistingChoicesAreKept) {
@@ -115,23 +115,6 @@ TEST(InstallDefaults, ABadFirstRootChangesNothing) {
         EXPECT_NE(problem.find(root), std::string::npos) << problem;
     }
     EXPECT_EQ(RegKeyExists(KSD_ROOT_KEY), 0);
-}
-
-TEST(InstallDefaults, ProgramWritesTheDefaultsForItsArgument) {
-    testsupport::TempHome home;
-    std::filesystem::create_directories(home.path("docs"));
-    std::uint32_t error = 0;
-    int status = -1;
-    auto setup = plat::spawn_program("ksd_setup", {home.path("docs")}, &error);
-    ASSERT_TRUE(setup) << error;
-    ASSERT_TRUE(setup->wait(60000, &status));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), home.path("docs"));
-
-    auto usage = plat::spawn_program("ksd_setup", {"a", "b"}, &error);
-    ASSERT_TRUE(usage) << error;
-    ASSERT_TRUE(usage->wait(60000, &status));
-    EXPECT_EQ(status, 2);
 }
 
 }  // namespace

@@ -70,4 +70,35 @@ TEST(Viewer, EnterMovesToTheNextMatchAndWraps) {
     EXPECT_EQ(window.textView()->textCursor().position(), 6);
 }
 
+// The search window opens the viewer with its search's words in the find
+// box: every word is highlighted, and the buttons walk the matches in the
+// order of the text.
+TEST(Viewer, OpensWithTheSearchsWordsHighlightedAndWalksThem) {
+    ViewerWindow window("t", "The keeper lit the lamp.\nA lighthouse keeper, a lamp room.", "lamp keeper");
+    EXPECT_EQ(window.searchLine()->text(), "lamp keeper");
+    EXPECT_EQ(window.matchLabel()->text(), "4 matches");
+    ASSERT_EQ(window.textView()->extraSelections().size(), 4);
+    const int starts[] = {4, 19, 38, 48};
+    EXPECT_EQ(window.textView()->textCursor().position(), starts[0]);
+    for (int i = 1; i < 4; ++i) {
+        window.nextButton()->click();
+        EXPECT_EQ(window.textView()->textCursor().position(), starts[i]);
+    }
+    window.nextButton()->click();
+    EXPECT_EQ(window.textView()->textCursor().position(), starts[0]);
+    window.previousButton()->click();
+    EXPECT_EQ(window.textView()->textCursor().position(), starts[3]);
+}
+
+TEST(Viewer, QuotedWordsAreOnePhrase) {
+    EXPECT_EQ(FindTerms("lamp \"lighthouse  keeper\" lamp"), (QStringList{"lamp", "lighthouse keeper"}));
+    EXPECT_EQ(FindTerms("  "), QStringList{});
+    ViewerWindow window("t", "keeper; lighthouse keeper", "\"lighthouse keeper\"");
+    EXPECT_EQ(window.matchLabel()->text(), "1 match");
+    EXPECT_EQ(window.textView()->textCursor().position(), 8);
+    // A word inside a phrase's match is found once.
+    window.searchLine()->setText("\"lighthouse keeper\" house");
+    EXPECT_EQ(window.matchLabel()->text(), "1 match");
+}
+
 }  // namespace

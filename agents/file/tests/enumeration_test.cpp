@@ -65,10 +65,9 @@ TEST_F(EnumerationTest, SettingsDecideWhichFilesComeOut) {
     };
     const Case cases[] = {
         {"types", {"TXT", "doc"}, 0, 0, {"a.txt", "b.DOC", "link.txt", "sub/d.txt", "old.files/f.txt", "up/u.txt"}},
-        // A dot in a directory name makes the rest of the path the extension.
-        {"no extension", {" No Extension"}, 0, 0, {"noext"}},
-        // Hidden files and folders join; a FIFO never does, a dangling link
-        // fails to open.
+        // A dot in a directory name is no extension of the files in it.
+        {"no extension", {" No Extension"}, 0, 0, {"noext", "old.files/readme"}},
+        // Hidden files and folders join; a FIFO never does, a dangling link fails to open.
         {"hidden", {"TXT"}, 0, 1,
          {"a.txt", ".hidden.txt", "link.txt", "sub/d.txt", "old.files/f.txt", "up/u.txt", ".config/c.txt",
           ".notes/n.txt", ".notes/.git/g.txt"}},
@@ -172,12 +171,16 @@ TEST_F(EnumerationTest, HandlesAreChecked) {
 TEST_F(EnumerationTest, UnreachableOrEmptyRootsHaveNothing) {
     set_extensions({"TXT"});
     fs::create_directories(home_.path("empty"));
-    for (const std::string& path : {home_.path("missing"), root_ + "/a.txt", home_.path("empty"), std::string()}) {
+    // 3: the root cannot be reached (the run must not go on without it);
+    // 18: it is there and has nothing to index.
+    const std::pair<std::string, std::uint32_t> cases[] = {
+        {home_.path("missing"), 3}, {root_ + "/a.txt", 3}, {std::string(), 3}, {home_.path("empty"), 18}};
+    for (const auto& [path, result] : cases) {
         std::vector<unsigned char> storage(sizeof(OBJECT_HANDLE) + 4096);
         auto* object = reinterpret_cast<OBJECT_HANDLE*>(storage.data());
         object->length = 4096;
         FINDHANDLE find = 0;
-        EXPECT_EQ(agent_->findFirstObjectHandle(add_root(path).c_str(), &find, object), 18u) << path;
+        EXPECT_EQ(agent_->findFirstObjectHandle(add_root(path).c_str(), &find, object), result) << path;
         EXPECT_EQ(find, AGENT_INVALID_HANDLE);
     }
 }

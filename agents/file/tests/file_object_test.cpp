@@ -168,6 +168,23 @@ TEST_F(FileObjectTest, ReadsTheBytesUnchangedAndSeeksFromEachOrigin) {
     EXPECT_EQ(agent_->read.closeObject(object), 0);
 }
 
+// The kit asks whether a file's name gives its type: only a name without
+// any "." does not (a dot in a directory name does not count).
+TEST_F(FileObjectTest, TellsTheKitWhenTheNameGivesNoType) {
+    fs::create_directories(home_.path("linux-doc-6.1"));
+    const std::pair<std::string, std::uint32_t> cases[] = {
+        {"linux-doc-6.1/README", 1}, {"notes.txt", 0}, {"archive.", 0}, {"COPYING", 1}};
+    for (const auto& [name, untyped] : cases) {
+        testsupport::write_file(home_.path(name), "text");
+        const OBJHANDLE object = open(home_.path(name));
+        std::uint32_t answer = 7;
+        EXPECT_EQ(agent_->read.getInfoObject(object, RIO_INFO_UNTYPED_NAME, &answer), 0) << name;
+        EXPECT_EQ(answer, untyped) << name;
+        EXPECT_EQ(agent_->read.getInfoObject(object, RIO_INFO_UNTYPED_NAME, nullptr), 42) << name;
+        EXPECT_EQ(agent_->read.closeObject(object), 0);
+    }
+}
+
 TEST_F(FileObjectTest, ObjectHandlesAreChecked) {
     const std::string path = home_.path("x.txt");
     testsupport::write_file(path, "x");

@@ -74,8 +74,11 @@ std::int32_t DADeInit();
 // Opens a document on `spec`, which for DA_SPEC_REDIRECT is the address of a
 // record that begins with a RIO_HEADER; the kit calls its procedures with
 // that address. `flags` must be 0. Reads the object (at most DA_MAX_INPUT
-// bytes) and identifies its format. On success the document owns the object
-// and DACloseDocument closes it; on failure the object is left to the caller.
+// bytes) and identifies its format. An object that answers the header's
+// getInfo request RIO_INFO_UNTYPED_NAME with a non-zero value (its name
+// gives no type) gets no fallback format, whatever DASetOption sets. On
+// success the document owns the object and DACloseDocument closes it; on
+// failure the object is left to the caller.
 std::int32_t DAOpenDocument(DAHANDLE* document, std::uint32_t specType, void* spec, std::uint32_t flags);
 
 // Sets an option of an open document. DA_OPTION_FALLBACK_FORMAT takes a

@@ -21,7 +21,15 @@ struct Document {
     convkit::ObjectBytes bytes;
     convkit::Format format = convkit::Format::unknown;
     std::uint16_t fallback = DA_FORMAT_NONE;
+    bool untyped_name = false;  // the object's name gives no type: no fallback
 };
+
+// Asks the object whether its name gives no type (RIO_INFO_UNTYPED_NAME).
+bool untyped_name(void* spec) {
+    auto* header = static_cast<RIO_HEADER*>(spec);
+    std::uint32_t untyped = 0;
+    return header->getInfo && header->getInfo(spec, RIO_INFO_UNTYPED_NAME, &untyped) == 0 && untyped != 0;
+}
 
 struct Text {
     DAHANDLE document;
@@ -112,6 +120,7 @@ std::int32_t DAOpenDocument(DAHANDLE* document, std::uint32_t specType, void* sp
         std::int32_t result = opened->bytes.read(spec);
         if (result != DA_OK) return result;
         opened->io = spec;
+        opened->untyped_name = untyped_name(spec);
         opened->format = convkit::identify(opened->bytes.view(), k.magic);
         DAHANDLE handle = ++k.last_handle;
         k.documents.emplace(handle, std::move(opened));
@@ -142,9 +151,9 @@ std::int32_t TAOpenText(DAHANDLE document, TAHANDLE* text) {
         *text = DA_INVALID_HANDLE;
         auto opened = std::make_unique<Text>();
         opened->document = document;
+        const std::uint16_t fallback = doc->untyped_name ? DA_FORMAT_NONE : doc->fallback;
         std::int32_t result =
-            convkit::convert_document(doc->bytes.view(), doc->bytes.truncated(), doc->format, doc->fallback,
-                                      opened->text);
+            convkit::convert_document(doc->bytes.view(), doc->bytes.truncated(), doc->format, fallback, opened->text);
         if (result != DA_OK) return result;
         TAHANDLE handle = ++k.last_handle;
         k.texts.emplace(handle, std::move(opened));

@@ -84,6 +84,24 @@ std::vector<FormatCase> cases() {
          Format::no_text},
         {"html_with_inline_svg", "<html><body><svg></svg><p>x</p></body></html>", Format::html},
         {"email_without_date", "Subject: plans\r\nFrom: a@example.com\r\n\r\nSee you.\r\n", Format::email},
+        // The plain text a Linux machine is full of: markup languages,
+        // configuration, logs and files without an extension.
+        {"rst", "Title\n=====\n\n.. note::\n   Some *emphasis* and ``code``.\n", Format::plain_text},
+        {"tex", "\\documentclass{article}\n\\begin{document}\nIf $a<b$ then \\emph{c}.\n\\end{document}\n",
+         Format::plain_text},
+        {"org", "#+TITLE: Notes\n* TODO Write the plan <2024-01-01 Mon>\n", Format::plain_text},
+        {"adoc", "= Guide\n:toc:\n\nSee <<install>> and link:https://example.org[the site].\n", Format::plain_text},
+        {"log", "2024-05-01 12:00:01 INFO started\n2024-05-01 12:00:02 WARN <none> given\n", Format::plain_text},
+        {"csv", "name,age,town\nAnna,31,Oslo\n", Format::plain_text},
+        {"yaml", "name: demo\nversion: 1.0\nlist:\n  - a\n", Format::plain_text},
+        {"toml", "[package]\nname = \"demo\"\nversion = \"0.1.0\"\n", Format::plain_text},
+        {"ini", "[General]\nFrom=here\nSubject=settings\n", Format::plain_text},
+        {"conf", "<VirtualHost *:80>\n  ServerName example.org\n  <Directory /var/www>\n  </Directory>\n</VirtualHost>\n",
+         Format::plain_text},
+        {"debian_copyright", "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                             "Upstream-Name: demo\nSource: https://example.org\n\nFiles: *\nCopyright: 2024 Anna\n",
+         Format::plain_text},
+        {"script", "#!/bin/sh\ncat <<EOF\nusage: demo FILE\nEOF\n", Format::plain_text},
         // Legacy binary formats: compound files by their main stream, the
         // others by what libwpd and libwps accept.
         {"doc", convkit_testkit::word_document({{u"x", true}}), Format::doc},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "convkit.h"
 #include "fixtures.h"
@@ -111,6 +112,58 @@ TEST(Kit, FallbackOption) {
     EXPECT_NE(std::string(reinterpret_cast<char*>(buffer), count).find("Readable words here\r\n"), std::string::npos);
     EXPECT_EQ(TACloseText(text), DA_OK);
     EXPECT_EQ(DACloseDocument(document), DA_OK);
+}
+
+// What the object answers to RIO_INFO_UNTYPED_NAME; 42 (no information)
+// when it is negative.
+std::int32_t g_untyped = -1;
+
+std::int32_t answer_untyped(void*, std::uint32_t id, void* info) {
+    if (id != RIO_INFO_UNTYPED_NAME || g_untyped < 0) return 42;
+    const auto untyped = static_cast<std::uint32_t>(g_untyped);
+    std::memcpy(info, &untyped, sizeof untyped);
+    return 0;
+}
+
+// An object whose name gives no type (a file without an extension) is read
+// only in a format identified by its content: never in the fallback format,
+// even though the worker sets it.
+TEST(Kit, ObjectWhoseNameGivesNoTypeGetsNoFallback) {
+    const std::string program = std::string("\x7F" "ELF\2\1\1\0\0\0\0\0\0\0\0\0", 16) + fixtures::junk(4096, 5) +
+                                std::string("\0printf usage text\0", 19);
+    const std::string script = "#!/bin/sh\necho hello\n";
+    struct Case {
+        const char* name;
+        const std::string& content;
+        std::int32_t untyped;
+        std::int32_t result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"untyped program", program, 1, DA_ERR_UNKNOWN_FORMAT, nullptr},
+        {"untyped script", script, 1, DA_OK, "#!/bin/sh\r\necho hello\r\n"},
+        {"typed program", program, 0, DA_OK, "printf usage text\r\n"},
+        {"no answer", program, -1, DA_OK, "printf usage text\r\n"},
+    };
+    for (const Case& c : cases) {
+        g_untyped = c.untyped;
+        MemoryIo io(c.content);
+        io.header.getInfo = answer_untyped;
+        DAHANDLE document;
+        ASSERT_EQ(DAOpenDocument(&document, DA_SPEC_REDIRECT, &io, 0), DA_OK) << c.name;
+        const std::uint16_t fallback = DA_FORMAT_STRINGS;
+        ASSERT_EQ(DASetOption(document, DA_OPTION_FALLBACK_FORMAT, &fallback, 2), DA_OK) << c.name;
+        TAHANDLE text = DA_INVALID_HANDLE;
+        EXPECT_EQ(TAOpenText(document, &text), c.result) << c.name;
+        if (c.text) {
+            unsigned char buffer[65520];
+            std::uint32_t count = 0;
+            EXPECT_EQ(TAReadFirst(text, buffer, sizeof buffer, &count), TA_LAST_PIECE) << c.name;
+            EXPECT_NE(std::string(reinterpret_cast<char*>(buffer), count).find(c.text), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(DACloseDocument(document), DA_OK);
+    }
+    g_untyped = -1;
 }
 
 TEST(Kit, LongTextArrivesWholeInPiecesThatFitTheBuffer) {

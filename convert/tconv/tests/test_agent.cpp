@@ -1,5 +1,5 @@
 // A test agent: the files of its root directory (not below), in name order,
-// each one object. A file may begin with header lines that steer the object:
+// each one object; a root directory that cannot be opened answers 3. A file may begin with header lines that steer the object:
 //   @<name>: <value>   an attribute, in order of the lines
 //   #date <seconds>    the object's date
 //   #handle <bytes>    the object handle's data is padded to this size
@@ -102,12 +102,12 @@ std::uint32_t find_first(const char* rootKey, FINDHANDLE* handle, OBJECT_HANDLE*
     *handle = AGENT_INVALID_HANDLE;
     std::string directory;
     if (!GetRegValue(rootKey, "Path", directory)) return 18;
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return 3;  // the root cannot be reached
     auto* find = new Enumeration;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_type == DT_REG) find->files.push_back(directory + "/" + entry->d_name);
-        closedir(dir);
-    }
+    while (dirent* entry = readdir(dir))
+        if (entry->d_type == DT_REG) find->files.push_back(directory + "/" + entry->d_name);
+    closedir(dir);
     std::sort(find->files.begin(), find->files.end());
     const std::uint32_t result = hand_out(find, object);
     if (result == 0)

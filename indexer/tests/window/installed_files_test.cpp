@@ -36,11 +36,15 @@ TEST(TamberInstalledFilesTest, HelpOpensThroughXdgOpenOrSaysWhy) {
     setenv("PATH", bin.c_str(), 1);
     EXPECT_EQ(OpenHelpPage(HELP_SOURCES), 0u);
     EXPECT_EQ(OpenHelpPage(4711), plat::ERROR_FILE_NOT_FOUND);
-    setenv("PATH", home.path("nothing").c_str(), 1);
-    EXPECT_NE(OpenHelpPage(HELP_SOURCES), 0u);
-    setenv("PATH", path.c_str(), 1);
     for (int i = 0; i < 6000 && testsupport::read_file(home.path("opened")).empty(); ++i) usleep(10000);
     EXPECT_EQ(testsupport::read_file(home.path("opened")), HelpPagePath(HELP_SOURCES) + "\n");
+    // No xdg-open, or one that finds no browser (its exit status 3).
+    setenv("PATH", home.path("nothing").c_str(), 1);
+    EXPECT_EQ(OpenHelpPage(HELP_SOURCES), plat::ERROR_NO_ASSOCIATION);
+    testsupport::write_file(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    setenv("PATH", bin.c_str(), 1);
+    EXPECT_EQ(OpenHelpPage(HELP_SOURCES), plat::ERROR_NO_ASSOCIATION);
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST(TamberInstalledFilesTest, SoundSchemeEntryNamesAnAbsoluteFile) {

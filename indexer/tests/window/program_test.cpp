@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "ksd_idx.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "program_run.h"
 #include "platform/window_registry.h"
 #include "run_fixture.h"
@@ -143,6 +145,34 @@ TEST_F(TamberProgramTest, SafullWhileAnotherIndexerRunsSaysNoRunTookPlace) {
         << second.err;
     EXPECT_EQ(activations, 0);  // a command line pops no window up
     EXPECT_EQ(IdxIndexExists(), 0);
+}
+
+TEST_F(TamberProgramTest, SafullWithAnUnreachableRootFailsAndNamesIt) {
+    const std::string gone = home_.path("unmounted");
+    std::string root;
+    ASSERT_TRUE(CreateNextRootKey((AgentsKeyPath() + "\\Test").c_str(), gone, root));
+    const testsupport::ProgramOutcome run = RunToEnd({"-safull"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("'" + gone + "' cannot be reached"), std::string::npos) << run.err;
+    EXPECT_EQ(IdxIndexExists(), 0);
+}
+
+TEST_F(TamberProgramTest, WithoutSettingsSaysToRunSetup) {
+    ASSERT_EQ(plat::reg_delete_key(plat::HKEY_LOCAL_MACHINE, std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY), 0u);
+    const testsupport::ProgramOutcome run = RunToEnd({"-safull"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("no settings yet. Choose the folders to index with ksd_setup"), std::string::npos)
+        << run.err;
+}
+
+TEST_F(TamberProgramTest, HelpOrAnUnknownSwitchPrintsTheUsage) {
+    for (const char* argument : {"--help", "-h", "-full"}) {
+        const testsupport::ProgramOutcome run = RunToEnd({argument});
+        EXPECT_EQ(run.code, 2) << argument;
+        EXPECT_NE(run.err.find("usage: ksd_tamber [-startup | -setup | -safull | -sainc]"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(IndexerOfThisHomeRuns());
+    }
 }
 
 TEST_F(TamberProgramTest, SafullThatCannotStartSaysWhyOnStandardError) {

@@ -110,10 +110,12 @@ TEST(TamberCommandLineTest, WholeLineComparedCaseSensitively) {
                           {{"-setup"}, StartSwitch::setup},
                           {{"-safull"}, StartSwitch::safull},
                           {{"-sainc"}, StartSwitch::sainc},
-                          {{"-SAFULL"}, StartSwitch::none},
-                          {{"-safull", "-startup"}, StartSwitch::none},
-                          {{"-safull "}, StartSwitch::none},
-                          {{"safull"}, StartSwitch::none}};
+                          {{"-SAFULL"}, StartSwitch::unknown},
+                          {{"-safull", "-startup"}, StartSwitch::unknown},
+                          {{"-safull "}, StartSwitch::unknown},
+                          {{"safull"}, StartSwitch::unknown},
+                          {{"--help"}, StartSwitch::unknown},
+                          {{""}, StartSwitch::none}};
     for (const Case& c : cases) EXPECT_EQ(ParseStartSwitch(c.arguments), c.expected) << c.arguments.size();
     EXPECT_TRUE(StartsRun(StartSwitch::setup));
     EXPECT_FALSE(StartsRun(StartSwitch::startup));

@@ -54,4 +54,8 @@ MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 // False, the handler unchanged, when the module cannot be had.
 bool install_window_message_boxes();
 
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY, not
+// empty): only then can a window, or a window message box, be seen.
+bool display_named();
+
 }  // namespace plat

@@ -63,16 +63,13 @@ std::int32_t TellInput(void* io, std::uint32_t* position) {
 
 std::int32_t GetInputInfo(void*, std::uint32_t, void*) { return kNoInformation; }
 
-// Opens and closes the kit around one conversion.
-struct Kit {
-    Kit() { DAInit(); }
-    ~Kit() { DADeInit(); }
-};
-
 }  // namespace
 
+KitSession::KitSession() { DAInit(); }
+
+KitSession::~KitSession() { DADeInit(); }
+
 DocumentText ReadDocumentText(const std::string& path) {
-    DocumentText document;
     FileInput input{};
     input.header.close = CloseInput;
     input.header.read = ReadInput;
@@ -80,19 +77,23 @@ DocumentText ReadDocumentText(const std::string& path) {
     input.header.tell = TellInput;
     input.header.getInfo = GetInputInfo;
     input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) {
-        document.result = -errno;
-        return document;
-    }
+    if (input.fd < 0) return {-errno, {}};
     input.size = ::lseek(input.fd, 0, SEEK_END);
+    return ReadObjectText(&input);
+}
 
-    Kit kit;
+DocumentText ReadObjectText(void* io, std::mutex* objectLock) {
+    DocumentText document;
+    KitSession kit;
+    std::unique_lock<std::mutex> calls = objectLock ? std::unique_lock(*objectLock) : std::unique_lock<std::mutex>();
     DAHANDLE handle = DA_INVALID_HANDLE;
-    document.result = DAOpenDocument(&handle, DA_SPEC_REDIRECT, &input, 0);
+    document.result = DAOpenDocument(&handle, DA_SPEC_REDIRECT, io, 0);
     if (document.result != DA_OK) {
-        CloseInput(&input);
+        static_cast<RIO_HEADER*>(io)->close(io);
         return document;
     }
+    // The document holds the object's bytes now; converting needs no object.
+    if (calls) calls.unlock();
     const std::uint16_t fallback = DA_FORMAT_STRINGS;
     DASetOption(handle, DA_OPTION_FALLBACK_FORMAT, &fallback, sizeof fallback);
     TAHANDLE text = DA_INVALID_HANDLE;
@@ -109,6 +110,7 @@ DocumentText ReadDocumentText(const std::string& path) {
         if (read != TA_LAST_PIECE) document.result = read;
         TACloseText(text);
     }
+    if (objectLock) calls.lock();
     DACloseDocument(handle);
     return document;
 }
