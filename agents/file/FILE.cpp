@@ -110,11 +110,8 @@ std::int32_t tellObject(OBJHANDLE object, std::uint32_t* position) {
     return position ? file_tell(*file, position) : AGENT_READ_FAILED;
 }
 
-// The conversion kit's information requests: none is answered.
-constexpr std::int32_t kNoInformation = 42;
-
 std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t, void*) {
-    return agent.objects.live(object) ? kNoInformation : AGENT_BAD_HANDLE;
+    return agent.objects.live(object) ? AGENT_NO_INFORMATION : AGENT_BAD_HANDLE;
 }
 
 std::int32_t closeObject(OBJHANDLE object) { return agent.objects.close(object); }

@@ -15,6 +15,7 @@
 namespace {
 
 const std::string kFile = AgentsKeyPath() + "\\File";
+const std::string kMail = AgentsKeyPath() + "\\MAPI";
 const std::string kExtensions = kFile + "\\IndexedExtensions";
 const std::string kCache = AgentsKeyPath() + "\\NSCache";
 
@@ -45,7 +46,14 @@ TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
     EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/index/a"));
     EXPECT_TRUE(std::filesystem::is_directory(home.home() + "/index/b"));
 
+    // Types 1-6 are mail and 7 the browser cache to the bridge: none is handed out.
     EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 8u);
+    EXPECT_EQ(text(kMail, "DLL"), "ksd_mapi");
+    EXPECT_EQ(number(kMail, "Type"), 1u);
+    EXPECT_EQ(number(kMail, "Enable"), 1u);
+    EXPECT_EQ(text(kMail, "Name"), "Mail");
+    EXPECT_EQ(EnumRoots(1), std::vector<std::string>{kMail + "\\Roots\\MSExchange"});
+    EXPECT_EQ(text(kMail + "\\Roots\\MSExchange", "Path"), "MSExchange");
     EXPECT_EQ(text(kFile, "DLL"), "ksd_file");
     EXPECT_EQ(number(kFile, "Type"), 0u);
     EXPECT_EQ(number(kFile, "Enable"), 1u);
@@ -104,6 +112,35 @@ TEST(InstallDefaults, ExistingChoicesAreKept) {
     EXPECT_TRUE(std::filesystem::is_directory(home.path("mine")));
     EXPECT_EQ(EnumRoots(0).size(), 1u);
     EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), docs);
+}
+
+TEST(InstallDefaults, AnEarlierInstallationGetsTheReservedTypesWithItsChoicesKept) {
+    testsupport::TempHome home;
+    const std::string docs = home.path("docs");
+    std::filesystem::create_directories(docs);
+    // As an installation made before: the next type 2, an agent added later
+    // took 1, and a mail agent registered by hand took 5 and was switched off.
+    const std::string other = AgentsKeyPath() + "\\Other";
+    ASSERT_TRUE(SetRegValue(AgentsKeyPath().c_str(), "NextType", std::uint32_t{2}));
+    ASSERT_TRUE(SetRegValue(other.c_str(), "Type", std::uint32_t{1}));
+    ASSERT_TRUE(SetRegValue(other.c_str(), "Enable", std::uint32_t{1}));
+    ASSERT_TRUE(SetRegValue((other + "\\Roots\\1").c_str(), "Path", std::string("/somewhere")));
+    ASSERT_TRUE(SetRegValue(kMail.c_str(), "Type", std::uint32_t{5}));
+    ASSERT_TRUE(SetRegValue(kMail.c_str(), "Enable", std::uint32_t{0}));
+    ASSERT_TRUE(SetRegValue((kMail + "\\Roots\\MSExchange").c_str(), "Path", std::string("MSExchange")));
+    std::string problem;
+    ASSERT_EQ(installer::install_defaults(docs, &problem), 0u) << problem;
+
+    EXPECT_EQ(number(kMail, "Type"), 1u);
+    EXPECT_EQ(number(kMail, "Enable"), 0u);
+    EXPECT_EQ(number(other, "Type"), 8u);
+    EXPECT_EQ(number(other, "Enable"), 1u);
+    EXPECT_EQ(text(other + "\\Roots\\1", "Path"), "/somewhere");
+    EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 9u);
+    // Installing again changes nothing more.
+    ASSERT_EQ(installer::install_defaults(docs, &problem), 0u) << problem;
+    EXPECT_EQ(number(other, "Type"), 8u);
+    EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 9u);
 }
 
 TEST(InstallDefaults, ABadFirstRootChangesNothing) {

@@ -1,0 +1,9 @@
+// Messages of an MH folder: files named by their number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The message numbers of a folder in ascending order.
+std::vector<std::uint32_t> mh_messages(const std::string& folder);
