@@ -243,6 +243,10 @@ int main(int argc, char** argv) {
         scratch = pattern;
     }
     setenv("ORVANE_HOME", (scratch + "/home").c_str(), 1);
+    // The mail agent finds no mail in a home of its own.
+    setenv("HOME", (scratch + "/user").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch + "/user/.local/share").c_str(), 1);
+    setenv("MAIL", (scratch + "/user/spool").c_str(), 1);
     const std::string corpus = scratch + "/corpus";
     std::filesystem::remove_all(corpus);
     const std::uint64_t textBytes = write_corpus(corpus, files, meanKb * 1024, textOnly);

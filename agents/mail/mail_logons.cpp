@@ -95,11 +95,12 @@ std::string MailLogon::location(const std::string& folderPath) {
     return location;
 }
 
-std::shared_ptr<MailLogon> LogonList::logon(const std::string& profile, const std::vector<NamedProfile>& named) {
+std::shared_ptr<MailLogon> LogonList::logon(const std::string& profile,
+                                            const std::function<std::vector<NamedProfile>()>& named) {
     std::lock_guard lock(mutex_);
     for (const auto& logon : logons_)
         if (logon->profile().name == profile) return logon;
-    for (MailProfile& found : find_profiles(named)) {
+    for (MailProfile& found : find_profiles(named())) {
         if (found.name != profile) continue;
         auto logon = std::make_shared<MailLogon>(std::move(found));
         logons_.insert(logons_.begin(), logon);

@@ -6,6 +6,7 @@
 // them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,8 +46,10 @@ private:
 class LogonList {
 public:
     // The logon of a profile: the kept one, or a new one when the profile
-    // table (with `named`) has the profile; null when it has not.
-    std::shared_ptr<MailLogon> logon(const std::string& profile, const std::vector<NamedProfile>& named);
+    // table (with the profiles `named` gives) has the profile; null when it
+    // has not.
+    std::shared_ptr<MailLogon> logon(const std::string& profile,
+                                     const std::function<std::vector<NamedProfile>()>& named);
 
     void clear();
 

@@ -385,13 +385,9 @@ std::string attachment_extension(const MailAttachment& attachment) {
 bool file_header_fingerprint(const std::string& path, std::uint64_t* fingerprint) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    std::string header(kMaxFingerprintHeader + 1024, '\0');
-    const ssize_t got = read_at(fd, header.data(), header.size(), 0);
+    std::string header;
+    const bool read = read_header(fd, 0, &header);
     close(fd);
-    if (got < 0) return false;
-    header.resize(static_cast<std::size_t>(got));
-    std::string_view view(header);
-    if (view.starts_with("From ")) view.remove_prefix(std::min(view.size(), view.find('\n') + 1));
-    *fingerprint = header_fingerprint(view.substr(0, kMaxFingerprintHeader));
-    return true;
+    if (read) *fingerprint = header_fingerprint(header);
+    return read;
 }

@@ -48,5 +48,5 @@ void MailState::release() {
 }
 
 std::shared_ptr<MailLogon> MailState::logon(const std::string& profile) {
-    return logons_.logon(profile, settings_.named_profiles());
+    return logons_.logon(profile, [this] { return settings_.named_profiles(); });
 }

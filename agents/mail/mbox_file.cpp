@@ -128,6 +128,38 @@ bool MboxScanner::next(MboxMessage* message) {
     return !failed_;
 }
 
+bool read_header(int fd, std::uint64_t offset, std::string* header) {
+    constexpr std::size_t kStep = 8192;
+    std::string bytes;
+    std::size_t start = std::string::npos;  // where the header begins, once the first line is whole
+    for (;;) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + kStep);
+        const long got = read_at(fd, bytes.data() + have, kStep, offset + have);
+        if (got < 0) return false;
+        bytes.resize(have + static_cast<std::size_t>(got));
+        if (start == std::string::npos) {
+            const std::size_t eol = bytes.find('\n');
+            if (!bytes.starts_with("From ")) start = 0;
+            else if (eol != std::string::npos) start = eol + 1;
+        }
+        const bool ended = got < static_cast<long>(kStep);
+        if (start != std::string::npos) {
+            const std::string_view view = std::string_view(bytes).substr(start);
+            const bool blank = view.starts_with("\n") || view.starts_with("\r\n") ||
+                               view.find("\n\n") != std::string_view::npos ||
+                               view.find("\n\r\n") != std::string_view::npos;
+            if (blank || ended || view.size() >= kMaxFingerprintHeader) {
+                *header = std::string(view.substr(0, kMaxFingerprintHeader));
+                return true;
+            }
+        } else if (ended || bytes.size() > kMaxFingerprintHeader) {
+            *header = std::string();
+            return true;
+        }
+    }
+}
+
 bool mbox_message_at(const std::string& path, std::uint64_t offset, std::uint64_t length, std::uint64_t fingerprint) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
@@ -136,12 +168,10 @@ bool mbox_message_at(const std::string& path, std::uint64_t offset, std::uint64_
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && length > 0 && offset + length <= std::uint64_t(st.st_size)) {
         // The header and what follows the message: the end of the file, or
         // an empty line and the next "From " line.
-        std::string header(kMaxFingerprintHeader + 8192, '\0');
-        const ssize_t got = read_at(fd, header.data(), header.size(), offset);
-        header.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        const std::size_t lineEnd = header.find('\n');
-        if (lineEnd != std::string::npos && is_from_line(header.substr(0, lineEnd + 1)) &&
-            header_fingerprint(std::string_view(header).substr(lineEnd + 1, kMaxFingerprintHeader)) == fingerprint) {
+        char first[8] = {};
+        std::string header;
+        if (read_at(fd, first, 5, offset) == 5 && std::string_view(first, 5) == "From " &&
+            read_header(fd, offset, &header) && header_fingerprint(header) == fingerprint) {
             const std::uint64_t end = offset + length;
             if (end == std::uint64_t(st.st_size)) {
                 found = true;

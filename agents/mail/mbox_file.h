@@ -65,3 +65,9 @@ inline constexpr std::size_t kMaxFingerprintHeader = 256 * 1024;
 
 // pread, again when a signal interrupted it.
 long read_at(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+
+// The header of the message at `offset` of a file, past a leading "From "
+// line, up to its empty line (at most kMaxFingerprintHeader bytes): read a
+// few kilobytes at a time, since most headers are small. False when the
+// file cannot be read there.
+bool read_header(int fd, std::uint64_t offset, std::string* header);

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "entry_id.h"
 #include "ksd_cmn.h"
+#include "platform/icons.h"
 #include "mail_agent_fixture.h"
 #include "mail_fixtures.h"
 
@@ -172,6 +175,156 @@ TEST_F(MailAgent, MessagesAreFoundAfterTheirStoresChanged) {
     testsupport::write_file(path, mbox.substr(std::stoull(second.key)));
     EXPECT_EQ(open(messages[0]).result, 2);
     EXPECT_NE(open(messages[1]).bytes.find("newsword"), std::string::npos);
+}
+
+TEST_F(MailAgent, TheFileTypesDecideWhichAttachmentsAreIndexed) {
+    auto attachments = [&] {
+        std::vector<std::string> keys;
+        for (const MailIdentity& identity : enumerate())
+            if (identity.kind == ITEM_ATTACHMENT && identity.entryId.find("1672735800") != std::string::npos)
+                keys.push_back(identity.attachmentKey + " " + identity.extension);
+        return keys;
+    };
+    // report.final.doc has the extension final.doc, "fin" in its handle.
+    index_extensions({"FINAL.DOC"});
+    reload();
+    EXPECT_EQ(attachments(), (std::vector<std::string>{"2 txt", "3 fin", "5 msg"}));
+    ASSERT_TRUE(SetRegValue(file_agent_key().c_str(), "IndexAll", std::uint32_t{1}));
+    reload();
+    EXPECT_EQ(attachments(), (std::vector<std::string>{"2 txt", "3 fin", "4 png", "5 msg"}));
+    // An attached message passes whatever the file types say.
+    ASSERT_TRUE(SetRegValue(file_agent_key().c_str(), "IndexAll", std::uint32_t{0}));
+    for (const char* extension : {"TXT", "FINAL.DOC"})
+        ASSERT_TRUE(SetRegValue((file_agent_key() + "\\IndexedExtensions").c_str(), extension, std::uint32_t{0}));
+    reload();
+    EXPECT_EQ(attachments(), (std::vector<std::string>{"5 msg"}));
+}
+
+TEST_F(MailAgent, AProfileSwitchedOffIsNeverWalked) {
+    for (const char* profile : {"Maildir", "Claws Mail"})
+        ASSERT_TRUE(SetRegValue((agent_key() + "\\Profiles\\" + profile).c_str(), "State", std::uint32_t{0}));
+    const std::vector<std::string> items = walk();
+    ASSERT_EQ(items.size(), 3u);
+    for (const std::string& item : items) EXPECT_TRUE(item.starts_with("Thunderbird default | ")) << item;
+}
+
+TEST_F(MailAgent, AStateThatIsNoNumberIsWrittenAgainAfterABox) {
+    ASSERT_TRUE(SetRegValue((agent_key() + "\\Profiles\\Maildir").c_str(), "State", std::string("on")));
+    EXPECT_EQ(walk().size(), 11u);
+    EXPECT_EQ(testsupport::read_file(home_.path("boxes")),
+              "CMAPIRegistry::GetProfileState\t0\tYou're deliberately trying to crash this, aren't you\n");
+    std::uint32_t state = 0;
+    EXPECT_TRUE(GetRegValue((agent_key() + "\\Profiles\\Maildir").c_str(), "State", &state));
+    EXPECT_EQ(state, 1u);
+}
+
+TEST_F(MailAgent, BadInputCostsAtMostItsOwnMessage) {
+    const std::string folder = user_ + "/Maildir/.Bad";
+    // Broken MIME, an encoded word in a charset nobody knows, a body in one.
+    mailtest::put_maildir(folder, "1.broken", mailtest::message("Broken", "--x\nContent-Type: text/plain\n\nbrokenword",
+                                                                "MIME-Version: 1.0\nContent-Type: multipart/mixed\n"));
+    mailtest::put_maildir(folder, "2.charset",
+                          mailtest::message("=?x-no-such-charset?q?Gr=FC=DFe?=", "unknown charset bodyword\n",
+                                            "Content-Type: text/plain; charset=x-no-such-charset\n"));
+    mailtest::put_maildir(folder, "3.empty", "");  // holds no message
+    mailtest::put_maildir(folder, "4.vanishing", mailtest::message("Vanishing", "gone\n"));
+    mailtest::put_maildir(folder, "5.last", mailtest::message("Last", "lastword\n"));
+    std::vector<std::string> subjects;
+    const std::vector<MailIdentity> items = enumerate();
+    for (const MailIdentity& identity : items) {
+        if (identity.entryId.find("/.Bad") == std::string::npos) continue;
+        const Opened opened = open(identity);
+        subjects.push_back(opened.result == 0 && opened.attributes.size() > 1 ? opened.attributes[1] : "?");
+    }
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Broken", "Gr\xFC\xDF" "e", "Vanishing", "Last"}));
+    EXPECT_EQ(items.size(), 15u);
+
+    // A message that vanishes between the listing of its folder and its
+    // reading is passed over; the walk goes on.
+    std::vector<std::string> found;
+    const std::string root = agent_key() + "\\Roots\\MSExchange";
+    std::vector<unsigned char> storage(sizeof(OBJECT_HANDLE) + 4096);
+    auto* object = reinterpret_cast<OBJECT_HANDLE*>(storage.data());
+    object->length = 4096;
+    FINDHANDLE find = AGENT_INVALID_HANDLE;
+    for (std::uint32_t result = agent_->findFirstObjectHandle(root.c_str(), &find, object); result == 0;
+         result = agent_->findNextObjectHandle(find, object)) {
+        MailIdentity identity;
+        ASSERT_TRUE(read_identity(object, &identity));
+        if (identity.entryId.find("2.charset") != std::string::npos)
+            std::filesystem::remove(folder + "/new/4.vanishing");
+        found.push_back(identity.entryId);
+        object->length = 4096;
+    }
+    EXPECT_EQ(agent_->closeFindObjectHandle(find), 0u);
+    EXPECT_EQ(found.size(), 14u);
+}
+
+TEST_F(MailAgent, AnUnreadableFolderIsPassedOver) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    const std::string work = user_ + "/Maildir/.Work/cur";
+    ASSERT_EQ(chmod(work.c_str(), 0), 0);
+    const std::size_t count = walk().size();
+    chmod(work.c_str(), 0700);
+    EXPECT_EQ(count, 8u);
+}
+
+TEST_F(MailAgent, NamesItsAttributes) {
+    std::uint32_t needed = 0, count = 0;
+    ASSERT_EQ(agent_->getAttributeNames(nullptr, 0, &needed, &count), 122u);
+    std::vector<unsigned char> buffer(needed);
+    ASSERT_EQ(agent_->getAttributeNames(buffer.data(), needed, &needed, &count), 0u);
+    std::vector<std::string> names;
+    ASSERT_TRUE(ReadAgentTextBuffer(buffer.data(), needed, count, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"subject", "author", "location", "recipient", "topic", "conversation",
+                                               "cc", "custom", "from", "to", "title"}));
+}
+
+TEST_F(MailAgent, IconsComeFromTheTypesOfTheMimeDatabase) {
+    auto icons = [&](const MailIdentity& identity) {
+        const std::vector<unsigned char> handle = handle_bytes(identity);
+        int small = -1, large = -1;
+        EXPECT_EQ(agent_->getDisplayInfo(reinterpret_cast<const OBJECT_HANDLE*>(handle.data()), &small, &large), 0u);
+        EXPECT_EQ(small, large);
+        return plat::icon_name(small);
+    };
+    EXPECT_EQ(icons(find("1672660800")), plat::mime_icon_name("message.eml"));
+    EXPECT_EQ(icons(find("1672735800", ITEM_ATTACHMENT, "2")), plat::mime_icon_name("notes.txt"));
+    // Without an extension in the handle the attachment's name decides.
+    MailIdentity picture = find("1672735800", ITEM_ATTACHMENT, "2");
+    picture.attachmentKey = "4";
+    picture.extension.clear();
+    EXPECT_EQ(icons(picture), plat::mime_icon_name("picture.png"));
+    const std::vector<unsigned char> bad(sizeof(OBJECT_HANDLE) + 3, 0);
+    int small = -1, large = -1;
+    EXPECT_EQ(agent_->getDisplayInfo(reinterpret_cast<const OBJECT_HANDLE*>(bad.data()), &small, &large), 8u);
+    EXPECT_EQ(small, 0);
+}
+
+TEST_F(MailAgent, RunningAnAttachmentOpensAPrivateCopy) {
+    setenv("TMPDIR", home_.dir().c_str(), 1);
+    setenv("ORVANE_OPENER", RECORD_ARGS, 1);
+    setenv("ORVANE_RECORD", home_.path("opened").c_str(), 1);
+    const std::vector<unsigned char> handle = handle_bytes(find("1672735800", ITEM_ATTACHMENT, "2"));
+    EXPECT_EQ(agent_->runObject(reinterpret_cast<const OBJECT_HANDLE*>(handle.data())), 0u);
+    for (const char* name : {"TMPDIR", "ORVANE_OPENER", "ORVANE_RECORD"}) unsetenv(name);
+    const std::string record = testsupport::read_file(home_.path("opened"));
+    const std::string path = record.substr(0, record.find('\n'));
+    EXPECT_TRUE(path.starts_with(home_.dir() + "/orvane-attachment-")) << record;
+    EXPECT_TRUE(path.ends_with("/notes.txt")) << record;
+    EXPECT_NE(record.find("content:attachmentword in the notes\n"), std::string::npos) << record;
+    struct stat st {};
+    ASSERT_EQ(stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(MailAgent, RunningAMessageThatIsGoneSaysSo) {
+    const std::vector<unsigned char> handle = handle_bytes(find("1672660800"));
+    std::filesystem::remove(user_ + "/Maildir/cur/1672660800.M1P1.host:2,S");
+    EXPECT_EQ(agent_->runObject(reinterpret_cast<const OBJECT_HANDLE*>(handle.data())), 0u);
+    EXPECT_EQ(testsupport::read_file(home_.path("boxes")),
+              "Display Exchange Object\t48\tOrvane can not activate the selected Exchange object.\\n\\nCheck it has "
+              "not been deleted or removed, and examine your network drive connections or restrictions.\n");
 }
 
 }  // namespace
