@@ -142,9 +142,9 @@ std::uint32_t createPropertyPage(void* parent, const char*, void** page) {
     return 0;
 }
 
+// Without a page (no window module) there is nothing to keep the user on.
 int validatePropertyPage() {
-    if (!agent.page) return 0;
-    agent.page->store();
+    if (agent.page) agent.page->store();
     return 1;
 }
 

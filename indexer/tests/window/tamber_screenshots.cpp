@@ -1,20 +1,26 @@
 // tamber_screenshots DIRECTORY: draws the indexer's windows as a user meets
 // them and saves each as a PNG file in DIRECTORY (docs/screenshots.sh runs it
 // under Xvfb). Everything is real: a fresh data home set up as the installer
-// does, over a folder of generated documents that the file agent indexes.
+// does, over a folder of generated documents that the file agent indexes and
+// the mail agent's test stores in the user's home; the mail agent's message
+// window is opened through the agent as the object runner opens it.
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "config_dialog.h"
+#include "entry_id.h"
 #include "event_wait.h"
 #include "install_defaults.h"
 #include "ksd_cmn.h"
+#include "mail_fixtures.h"
+#include "object_identity.h"
 #include "status_window.h"
 #include "tamber_controls.h"
 #include "tamber_values.h"
@@ -56,6 +62,30 @@ void WriteDocuments(const std::string& folder) {
     }
 }
 
+// Opens the message of the mail fixture that has every kind of attachment
+// through the mail agent, and saves its window.
+bool SaveMessageWindow(const CAgent& agents, const std::string& home, const std::string& directory) {
+    std::uint32_t index = 0;
+    if (!agents.GetIndexEnabled(1, &index)) return false;
+    MailIdentity identity;
+    identity.profile = "Maildir";
+    identity.entryId = encode_entry_id({FolderKind::maildir, home + "/Maildir/.Work", "1672735800.M3P1.host", 0, 0});
+    std::vector<unsigned char> handle(sizeof(OBJECT_HANDLE) + identity_length(identity));
+    auto* object = reinterpret_cast<OBJECT_HANDLE*>(handle.data());
+    object->length = identity_length(identity);
+    write_identity(identity, object);
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* message = QApplication::activeModalWidget();
+        if (!message) return;
+        message->resize(720, 460);
+        saved = Save(message, directory, "mail-message.png");
+        message->close();
+    });
+    agents.entries[index].vectors->runObject(object);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +97,7 @@ int main(int argc, char** argv) {
     testsupport::TempHome home;
     const std::string documents = home.path("Documents");
     WriteDocuments(documents);
+    mailtest::make_standard_stores(home.user_home());
     std::string problem;
     if (installer::install_defaults(documents, &problem) != 0) {
         std::fprintf(stderr, "tamber_screenshots: %s\n", problem.c_str());
@@ -115,10 +146,16 @@ int main(int argc, char** argv) {
         CConfigDialog dialog(&window, window.Agents(), window, texts);
         dialog.show();
         saved = Save(&dialog, directory, "config-schedule.png") && saved;
-        dialog.findChild<QTabBar*>(QString::number(IDC_TABS))->setCurrentIndex(1);
+        auto* tabs = dialog.findChild<QTabBar*>(QString::number(IDC_TABS));
+        tabs->setCurrentIndex(1);
         saved = Save(&dialog, directory, "config-general.png") && saved;
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->tabText(tab) == "Mail") tabs->setCurrentIndex(tab);
+        saved = Save(&dialog, directory, "config-mail.png") && saved;
         dialog.done(QDialog::Accepted);
     }
+
+    saved = SaveMessageWindow(window.Agents(), home.user_home(), directory) && saved;
 
     QMenu menu;
     FillTrayMenu(menu, window.CurrentTrayState());
