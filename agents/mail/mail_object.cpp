@@ -1,6 +1,8 @@
 #include "mail_object.h"
 
 #include <gmime/gmime.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,12 +11,31 @@
 #include "entry_id.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "summary_info.h"
 
 namespace {
 
 // The conversion kit reads no more of an object than this.
 constexpr std::size_t kMaxItemBytes = DA_MAX_INPUT;
 constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
+
+// The summary information of an attachment that is a compound document,
+// read from a memory file of its bytes.
+bool document_summary(const std::string& bytes, SummaryInfo* summary) {
+    static const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (bytes.compare(0, 8, kSignature, 8) != 0) return false;
+    const int fd = memfd_create("attachment", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool read = written == bytes.size() && read_summary_info(fd, summary);
+    close(fd);
+    return read;
+}
 
 std::string body_bytes(GMimeMessage* message) {
     MessageBody body = message_body(message);
@@ -101,6 +122,19 @@ std::vector<std::string> mail_attributes(const MailObject& object, const MailStr
         add(texts, strings.get(STR_DOC_SUBJECT), fields.subject);
         add(texts, strings.get(STR_DOC_AUTHOR), fields.sender);
         add(texts, strings.get(STR_DOC_TITLE), item.attachment->fileName);
+        SummaryInfo summary;
+        if (item.attachment->method == ATTACH_BY_VALUE && document_summary(object.bytes, &summary)) {
+            const std::pair<unsigned, const std::string*> properties[] = {
+                {STR_DOC_TITLE, &summary.title},       {STR_DOC_SUBJECT, &summary.subject},
+                {STR_DOC_AUTHOR, &summary.author},     {STR_DOC_KEYWORDS, &summary.keywords},
+                {STR_DOC_COMMENTS, &summary.comments}, {STR_DOC_TEMPLATE, &summary.templateName}};
+            // Already Windows-1252.
+            for (const auto& [id, value] : properties) {
+                if (value->empty()) continue;
+                texts.push_back(strings.get(id));
+                texts.push_back(*value);
+            }
+        }
     } else {
         if (!fields.subject.empty()) {
             add(texts, strings.get(STR_SUBJECT), fields.subject);

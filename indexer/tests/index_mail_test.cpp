@@ -4,13 +4,18 @@
 // ksd_query finding them as mail, and ksd_run showing one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "gui_settings.h"
 #include "ksd_agent.h"
 #include "ksd_cmn.h"
+#include "ksd_gateway.h"
 #include "mail_fixtures.h"
 #include "program_run.h"
+#include "query_build.h"
 #include "run_fixture.h"
+#include "sources.h"
 
 namespace pipeline_test {
 namespace {
@@ -21,7 +26,9 @@ protected:
         RunFixture::SetUp();
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        Install(home_.path("documents"));
+        const std::string documents = home_.path("documents");
+        Install(documents);
+        testsupport::write_file(documents + "/harbour.txt", "A document about the harbour, not mail.\n");
         mailtest::make_standard_stores(home_.user_home());
     }
 
@@ -34,7 +41,7 @@ protected:
 TEST_F(IndexMailTest, MailIsSearchableByItsFieldsAndWordsAndOpens) {
     const RunResult result = Run();
     EXPECT_EQ(result.outcome, RunOutcome::used);
-    EXPECT_EQ(result.objects, 11u);
+    EXPECT_EQ(result.objects, 12u);
 
     struct Case {
         const char* query;
@@ -56,10 +63,31 @@ TEST_F(IndexMailTest, MailIsSearchableByItsFieldsAndWordsAndOpens) {
     // that is not indexed.
     for (const char* word : {"htmlonlyword", "journal", "really"}) EXPECT_TRUE(Search(word).empty()) << word;
 
+    // Mail, and only mail, as the search window's source "Mail" and as
+    // ksd_query's --what mail find it.
+    CAgent agents;
+    agents.Load();
+    CGateway gateways;
+    const GuiTexts texts("EN");
+    const std::vector<SourceEntry> sources = BuildSourceList(agents, gateways, texts);
+    const auto source = std::find_if(sources.begin(), sources.end(),
+                                     [](const SourceEntry& entry) { return entry.text == "My Computer - Mail"; });
+    ASSERT_NE(source, sources.end());
+    CParseQuery parser;
+    SearchQuery query;
+    ASSERT_EQ(BuildSimpleQuery(parser, "harbour", TypeOf(source->value), &query), 0u);
+    const auto inMail = Search(query.selection);
+    ASSERT_EQ(inMail.size(), 1u) << query.selection;
+    EXPECT_EQ(inMail[0].title, "Harbour lights");
+    EXPECT_EQ(Search("harbour").size(), 2u);
+
     const auto mail = Program("ksd_query", {"--what", "mail", "harbour"});
     EXPECT_EQ(mail.code, 0) << mail.err;
     EXPECT_NE(mail.out.find("Harbour lights"), std::string::npos) << mail.out;
-    EXPECT_EQ(Program("ksd_query", {"--what", "docs", "harbour"}).code, 1);
+    EXPECT_NE(mail.out.find("Results 1-1 of 1."), std::string::npos) << mail.out;
+    const auto docs = Program("ksd_query", {"--what", "docs", "harbour"});
+    EXPECT_NE(docs.out.find("harbour.txt"), std::string::npos) << docs.out;
+    EXPECT_EQ(docs.out.find("Harbour lights"), std::string::npos) << docs.out;
 
     const auto budget = Search("subject: budget");
     ASSERT_EQ(budget.size(), 1u);

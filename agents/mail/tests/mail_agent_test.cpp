@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <sys/stat.h>
 
+#include "compound_builder.h"
 #include "entry_id.h"
 #include "ksd_cmn.h"
 #include "platform/icons.h"
@@ -122,6 +124,27 @@ TEST_F(MailAgent, AttachmentsReadAsTheirContentsWithTheMessagesAttributes) {
     ASSERT_EQ(inner.result, 0);
     EXPECT_EQ(inner.bytes, std::string(kUtf8Mark) + "The innerword is here.");
     EXPECT_EQ(inner.attributes[5], "Inner news");
+}
+
+TEST_F(MailAgent, ACompoundDocumentAttachedAddsItsSummaryInformation) {
+    SummaryProperties properties;
+    properties.texts = {{2, "Quarterly plan"}, {4, "Martha"}, {5, "budget plan"}};
+    const Bytes document = compound_file(summary_stream(properties));
+    gchar* encoded = g_base64_encode(document.data(), document.size());
+    mailtest::put_maildir(user_ + "/Maildir/.Plans", "1.plan",
+                          mailtest::message("Plan", "--p\nContent-Type: text/plain\n\nsee the plan\n"
+                                                    "--p\nContent-Type: application/msword; name=plan.doc\n"
+                                                    "Content-Transfer-Encoding: base64\n\n" + std::string(encoded) +
+                                                    "\n--p--\n",
+                                            "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=p\n"));
+    g_free(encoded);
+    const Opened plan = open(find("1.plan", ITEM_ATTACHMENT, "2"));
+    ASSERT_EQ(plan.result, 0);
+    EXPECT_EQ(plan.bytes.size(), document.size());
+    EXPECT_EQ(plan.attributes,
+              (std::vector<std::string>{"subject", "Plan", "author", "Alice Example <alice@example.org>", "title",
+                                        "plan.doc", "title", "Quarterly plan", "author", "Martha", "keywords",
+                                        "budget plan", "location", "Maildir\\Plans"}));
 }
 
 TEST_F(MailAgent, HeadersAndBodiesInOtherCharsetsAreDecoded) {
