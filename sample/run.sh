@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job on the built-in sample: a fresh data home whose file agent
-# indexes sample/documents, the index built by the indexer from the command
-# line ("ksd_tamber -safull", no display needed), then searched.
+# indexes sample/documents and whose mail agent finds the sample's Maildir
+# in a home of its own (your own mail stays out of it), the index built by
+# the indexer from the command line ("ksd_tamber -safull", no display
+# needed), then searched.
 #   sample/run.sh INSTALLATION_DIRECTORY
 set -euo pipefail
 app=$(cd "$1" && pwd)
@@ -9,6 +11,11 @@ sample=$(cd "$(dirname "$0")" && pwd)
 ORVANE_HOME=$(mktemp -d "${TMPDIR:-/tmp}/orvane-sample-XXXXXX")
 export ORVANE_HOME
 trap 'rm -rf "$ORVANE_HOME"' EXIT
+# The mail agent looks for mail in the user's home: here the sample's.
+export HOME=$ORVANE_HOME/user XDG_DATA_HOME=$ORVANE_HOME/user/.local/share MAIL=$ORVANE_HOME/user/spool
+mkdir -p "$HOME"
+cp -r "$sample/mail/Maildir" "$HOME/Maildir"
+for folder in "$HOME/Maildir" "$HOME/Maildir/.Suppliers"; do mkdir -p "$folder/cur" "$folder/new" "$folder/tmp"; done
 
 echo "Orvane Search installation: $app"
 echo "Fresh data home: $ORVANE_HOME"
@@ -17,7 +24,7 @@ echo "Fresh data home: $ORVANE_HOME"
 "$app/ksd_reg" set 'SOFTWARE\KestrelSystems\Orvane Search\My Computer\97 - 2.5\Agents\NSCache' Enable dword 0
 
 echo
-echo "Indexing $sample/documents ..."
+echo "Indexing $sample/documents and the sample's mail ..."
 # Without a display the indexer runs on Qt's offscreen platform: it builds
 # the index and ends, with exit code 0 once the index is searchable.
 env -u DISPLAY -u WAYLAND_DISPLAY "$app/ksd_tamber" -safull
@@ -34,3 +41,5 @@ search '"spiral staircase"'
 search sourdough starter
 search title:expedition
 search +bicycle chain
+search --what mail from:harriet
+search --what mail brass
