@@ -76,6 +76,7 @@ std::int32_t openObject(OBJHANDLE* out, const OBJECT_HANDLE* handle) {
                     static_cast<int>(agent.opened), seconds_since(agent.lastClosed));
     // Every open object is a user of the mail state until it is closed.
     MailState& state = *agent.state;
+    AGENT_DEBUG(agent.log, "Getting message stream ");
     state.start();
     const std::int32_t result = agent.objects.open(
         out, [&](std::unique_ptr<MailObject>* object) { return mail_open(state, handle, object); });
@@ -127,6 +128,14 @@ std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t, void*) {
 }
 
 std::int32_t closeObject(OBJHANDLE object) {
+    if (const MailObject* mail = live_object(object); mail && agent.log.debug()) {
+        AGENT_DEBUG(agent.log, "Number of calls to readObject:\t%d", static_cast<int>(mail->reads));
+        if (mail->reads)
+            AGENT_DEBUG(agent.log, "Time elapsed between first and last readObject call: %.2f seconds",
+                        std::chrono::duration<double>(mail->lastRead - mail->firstRead).count());
+        AGENT_DEBUG(agent.log, "\n\nClosed object. Elapsed time between opening and closing: %.2f seconds\n\n",
+                    seconds_since(mail->opened));
+    }
     if (agent.objects.close(object) != 0) return AGENT_BAD_HANDLE;
     agent.state->release();
     agent.lastClosed = std::chrono::steady_clock::now();

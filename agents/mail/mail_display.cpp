@@ -16,9 +16,9 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
-#include "platform/library.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "window_module.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void ItemDisplay::show_message(GMimeMessage* message, const MailIdentity& identi
     view.html = body.html;
     for (const MailAttachment& attachment : attachments) view.attachments.push_back(attachment.fileName);
 
-    std::unique_ptr<plat::Library> module = has_display() ? plat::Library::load(kMailWindowModule) : nullptr;
+    const plat::Library* module = has_display() ? window_module() : nullptr;
     const auto showWindow = module ? module->function<ShowMessageFn>(kShowMessageExport) : nullptr;
     if (!showWindow) {
         print(view, item_text(object, vectors_));

@@ -84,6 +84,8 @@ std::int32_t mail_open(MailState& state, const OBJECT_HANDLE* handle, std::uniqu
 }
 
 std::int32_t mail_read(MailObject& object, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
+    object.lastRead = std::chrono::steady_clock::now();
+    if (object.reads++ == 0) object.firstRead = object.lastRead;
     *count = 0;
     if (size == 0) return 0;
     if (object.position >= object.bytes.size()) return AGENT_END_OF_DATA;

@@ -5,6 +5,7 @@
 // message declared; an item without a body reads as empty.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ struct MailObject {
     FoundItem item;
     std::string bytes;
     std::uint64_t position = 0;
+    // For the diagnostics.
+    std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point firstRead, lastRead;
+    std::uint32_t reads = 0;
 };
 
 // Opens the item of an object handle: 0; 2 when it is no longer there (or

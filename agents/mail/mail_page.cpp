@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/message_box.h"
+#include "window_module.h"
 
 namespace {
 
@@ -13,11 +14,11 @@ constexpr const char* kPublicFolders = "Public";
 std::unique_ptr<MailPage> MailPage::create(MailState& state, void* parent) {
     std::unique_ptr<MailPage> page(new MailPage(state));
     state.start();
-    page->module_ = plat::Library::load(kMailWindowModule);
-    const auto create = page->module_ ? page->module_->function<CreatePageFn>(kCreatePageExport) : nullptr;
-    page->fill_ = page->module_ ? page->module_->function<FillPageFn>(kFillPageExport) : nullptr;
-    page->read_ = page->module_ ? page->module_->function<ReadPageFn>(kReadPageExport) : nullptr;
-    page->destroy_ = page->module_ ? page->module_->function<DestroyPageFn>(kDestroyPageExport) : nullptr;
+    const plat::Library* module = window_module();
+    const auto create = module ? module->function<CreatePageFn>(kCreatePageExport) : nullptr;
+    page->fill_ = module ? module->function<FillPageFn>(kFillPageExport) : nullptr;
+    page->read_ = module ? module->function<ReadPageFn>(kReadPageExport) : nullptr;
+    page->destroy_ = module ? module->function<DestroyPageFn>(kDestroyPageExport) : nullptr;
     if (!create || !page->fill_ || !page->read_ || !page->destroy_) return nullptr;  // releases the state
 
     auto text = [&](unsigned id) { return plat::cp1252_to_utf8(state.strings().get(id)); };

@@ -11,7 +11,6 @@
 
 #include "mail_state.h"
 #include "mail_window_api.h"
-#include "platform/library.h"
 
 class MailPage {
 public:
@@ -33,7 +32,6 @@ private:
     explicit MailPage(MailState& state) : state_(state) {}
 
     MailState& state_;
-    std::unique_ptr<plat::Library> module_;
     void* page_ = nullptr;
     FillPageFn fill_ = nullptr;
     ReadPageFn read_ = nullptr;
