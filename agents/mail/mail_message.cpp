@@ -338,40 +338,67 @@ MessageBody message_body(GMimeMessage* message) {
     return body;
 }
 
-std::string attachment_bytes(const MailAttachment& attachment, std::size_t limit) {
-    std::string bytes;
-    if (!GMIME_IS_PART(attachment.part)) return bytes;
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(attachment.part));
+AttachmentReader::AttachmentReader(const MailAttachment& attachment) {
+    if (GMIME_IS_MESSAGE_PART(attachment.part)) {
+        // The attached message written out as it stands.
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(attachment.part));
+        stream_ = g_mime_stream_mem_new();
+        if (!inner || g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream_) < 0) {
+            g_object_unref(stream_);
+            stream_ = nullptr;
+            return;
+        }
+        g_mime_stream_reset(stream_);
+        return;
+    }
+    GMimeDataWrapper* content = GMIME_IS_PART(attachment.part) ? g_mime_part_get_content(GMIME_PART(attachment.part))
+                                                                : nullptr;
     GMimeStream* raw = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
-    if (!raw) return bytes;
+    if (!raw) return;  // a part without contents reads as empty
     g_mime_stream_reset(raw);
-    GRef<GMimeStream> decoded(g_mime_stream_filter_new(raw));
+    stream_ = g_mime_stream_filter_new(raw);
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
     if (encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
         GRef<GMimeFilter> filter(g_mime_filter_basic_new(encoding, FALSE));
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), filter.get());
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(stream_), filter.get());
     }
-    char chunk[65536];
+}
+
+AttachmentReader::~AttachmentReader() {
+    if (stream_) g_object_unref(stream_);
+}
+
+long AttachmentReader::read(void* buffer, std::size_t size) {
+    if (!stream_ || size == 0) return 0;
+    const ssize_t got = g_mime_stream_read(stream_, static_cast<char*>(buffer), size);
+    return got < 0 ? -1 : static_cast<long>(got);
+}
+
+std::string attachment_bytes(const MailAttachment& attachment, std::size_t limit) {
+    std::string bytes;
+    AttachmentReader reader(attachment);
+    std::vector<char> chunk(65536);
     while (bytes.size() < limit) {
-        const ssize_t got = g_mime_stream_read(decoded.get(), chunk, std::min(sizeof chunk, limit - bytes.size()));
+        const long got = reader.read(chunk.data(), std::min(chunk.size(), limit - bytes.size()));
         if (got <= 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
     }
     return bytes;
 }
 
 bool write_attachment(const MailAttachment& attachment, int fd) {
-    GRef<GMimeStream> out(g_mime_stream_fs_new(fd));
-    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(out.get()), FALSE);
-    if (GMIME_IS_MESSAGE_PART(attachment.part)) {
-        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(attachment.part));
-        return inner && g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get()) >= 0 &&
-               g_mime_stream_flush(out.get()) == 0;
+    AttachmentReader reader(attachment);
+    std::vector<char> chunk(65536);
+    for (;;) {
+        const long got = reader.read(chunk.data(), chunk.size());
+        if (got <= 0) return got == 0;
+        for (long done = 0; done < got;) {
+            const ssize_t wrote = write(fd, chunk.data() + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return false;
+            done += wrote;
+        }
     }
-    GMimeDataWrapper* content = GMIME_IS_PART(attachment.part) ? g_mime_part_get_content(GMIME_PART(attachment.part))
-                                                                : nullptr;
-    if (!content) return true;  // a part without contents: an empty file
-    return g_mime_data_wrapper_write_to_stream(content, out.get()) >= 0 && g_mime_stream_flush(out.get()) == 0;
 }
 
 std::string attachment_extension(const MailAttachment& attachment) {

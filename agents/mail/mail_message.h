@@ -12,6 +12,7 @@
 
 typedef struct _GMimeMessage GMimeMessage;
 typedef struct _GMimeObject GMimeObject;
+typedef struct _GMimeStream GMimeStream;
 
 // Where a message's bytes lie: a whole file (Maildir, MH) or a range of an
 // mbox file, from its "From " line.
@@ -101,12 +102,27 @@ private:
 
 MessageBody message_body(GMimeMessage* message);
 
-// The decoded contents of a leaf part (nothing for an attached message), at
-// most `limit` bytes.
+// Reads an attachment's bytes from the start: the decoded contents of a
+// part, or an attached message as it stands (RFC 5322).
+class AttachmentReader {
+public:
+    explicit AttachmentReader(const MailAttachment& attachment);
+    ~AttachmentReader();
+    AttachmentReader(const AttachmentReader&) = delete;
+    AttachmentReader& operator=(const AttachmentReader&) = delete;
+
+    // Up to `size` bytes: the count, 0 at the end, negative on failure.
+    long read(void* buffer, std::size_t size);
+
+private:
+    GMimeStream* stream_ = nullptr;
+};
+
+// The first `limit` bytes an AttachmentReader gives.
 std::string attachment_bytes(const MailAttachment& attachment, std::size_t limit);
 
-// Writes the decoded contents of a leaf part, or an attached message as it
-// stands, to a file descriptor; false when writing failed.
+// Writes all of an attachment's bytes to a file descriptor; false when
+// reading or writing failed.
 bool write_attachment(const MailAttachment& attachment, int fd);
 
 // The extension of an attachment: "msg" for an attached message; for a

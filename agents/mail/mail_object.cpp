@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CustIStr.h"
 #include "convkit.h"
 #include "entry_id.h"
 #include "platform/codepage.h"
@@ -49,6 +50,28 @@ void add(std::vector<std::string>& texts, const std::string& name, const std::st
     texts.push_back(plat::utf8_to_cp1252(utf8));
 }
 
+// The text a custom converter makes of an attachment, through the
+// attachment stream; false when no converter handles the extension or the
+// stream could not be redirected.
+bool converted_bytes(MailState& state, const MailAttachment& attachment, const std::string& extension,
+                     std::string* bytes) {
+    if (extension.empty() || !state.converters().IsHandled(extension)) return false;
+    CCustomExtIStream stream(state.converters(), state.log());
+    AttachmentReader reader(attachment);
+    if (!stream.Redirect(extension, [&](void* buffer, std::size_t size) { return reader.read(buffer, size); })) {
+        state.log().entry(__FILE__, __LINE__, "CFindObjectHandle::InitCustomExtensionStream redirect failed");
+        return false;
+    }
+    std::vector<char> piece(65536);
+    bytes->clear();
+    while (bytes->size() < kMaxItemBytes) {
+        const std::size_t got = stream.Read(piece.data(), std::min(piece.size(), kMaxItemBytes - bytes->size()));
+        if (got == 0) break;
+        bytes->append(piece.data(), got);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t find_item(MailState& state, const MailIdentity& identity, FoundItem* item) {
@@ -66,11 +89,19 @@ std::uint32_t find_item(MailState& state, const MailIdentity& identity, FoundIte
     return 0;
 }
 
-std::string item_bytes(const FoundItem& item) {
+std::string item_bytes(MailState& state, const FoundItem& item) {
     if (!item.attachment) return body_bytes(item.message->gmime());
-    if (item.attachment->method == ATTACH_EMBEDDED_MSG)
-        return body_bytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(item.attachment->part)));
-    return attachment_bytes(*item.attachment, kMaxItemBytes);
+    const MailAttachment& attachment = *item.attachment;
+    // Converters are chosen by the text after the name's last ".", as for files.
+    const std::size_t dot = attachment.fileName.rfind('.');
+    const std::string extension = attachment.method == ATTACH_EMBEDDED_MSG ? "msg"
+                                  : dot == std::string::npos            ? ""
+                                                                        : attachment.fileName.substr(dot + 1);
+    std::string bytes;
+    if (converted_bytes(state, attachment, extension, &bytes)) return bytes;
+    if (attachment.method == ATTACH_EMBEDDED_MSG)
+        return body_bytes(g_mime_message_part_get_message(GMIME_MESSAGE_PART(attachment.part)));
+    return attachment_bytes(attachment, kMaxItemBytes);
 }
 
 std::int32_t mail_open(MailState& state, const OBJECT_HANDLE* handle, std::unique_ptr<MailObject>* out) {
@@ -78,7 +109,7 @@ std::int32_t mail_open(MailState& state, const OBJECT_HANDLE* handle, std::uniqu
     MailIdentity identity;
     if (!read_identity(handle, &identity)) return plat::ERROR_FILE_NOT_FOUND;
     if (const std::uint32_t result = find_item(state, identity, &object->item)) return static_cast<std::int32_t>(result);
-    object->bytes = item_bytes(object->item);
+    object->bytes = item_bytes(state, object->item);
     *out = std::move(object);
     return 0;
 }

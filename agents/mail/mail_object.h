@@ -58,5 +58,7 @@ std::vector<std::string> mail_attributes(const MailObject& object, const MailStr
 // The names the agent reports, in their fixed order.
 std::vector<std::string> attribute_names(const MailStrings& strings);
 
-// The bytes of an item: a message's body or an attachment's contents.
-std::string item_bytes(const FoundItem& item);
+// The bytes of an item: a message's body or an attachment's contents; an
+// attachment whose extension a custom converter handles ("msg" for an
+// attached message) reads as the converter's text.
+std::string item_bytes(MailState& state, const FoundItem& item);

@@ -30,7 +30,9 @@ std::string process_command_line() {
 }
 
 MailState::MailState(std::string agentKey, const AgentLog& log, const MailStrings& strings)
-    : settings_(std::move(agentKey)), log_(log), strings_(strings) {}
+    : settings_(std::move(agentKey)), log_(log), strings_(strings) {
+    converters_.Start(settings_.agent_key(), log_);
+}
 
 bool MailState::start() {
     std::lock_guard lock(mutex_);

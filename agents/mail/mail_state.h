@@ -1,7 +1,8 @@
 // The mail state of one process: started by the first user of the
 // enumeration, object, page or display entries and kept while any uses it
 // (a use count under its own mutex). It holds the settings reader, the
-// attachment filter read when it starts, the logon list and the host kind.
+// attachment filter read when it starts, the logon list, the host kind, and
+// the custom converters (loaded when the state is made, at initAgent).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "Custextn.h"
 #include "agent_log.h"
 #include "mail_logons.h"
 #include "mail_settings.h"
@@ -40,6 +42,8 @@ public:
     const AttachmentFilter& filter() const { return filter_; }
     LogonList& logons() { return logons_; }
     const AgentLog& log() const { return log_; }
+    // The custom converters, started with the state's agent (initAgent).
+    CCustomExtension& converters() { return converters_; }
     const MailStrings& strings() const { return strings_; }
 
     // The logon of a profile (see LogonList), with the named profiles of
@@ -58,4 +62,5 @@ private:
     bool usable_ = false;
     AttachmentFilter filter_;
     LogonList logons_;
+    CCustomExtension converters_;
 };

@@ -147,6 +147,21 @@ TEST_F(MailAgent, ACompoundDocumentAttachedAddsItsSummaryInformation) {
                                         "budget plan", "location", "Maildir\\Plans"}));
 }
 
+TEST_F(MailAgent, AnAttachmentACustomConverterHandlesReadsAsItsText) {
+    std::filesystem::create_directories(home_.path("app/Custom"));
+    std::filesystem::copy_file(std::string(CONVERTER_DIR) + "/conv_docrtf.so", home_.path("app/Custom/conv_docrtf.so"));
+    ASSERT_TRUE(SetRegValue(KSD_ROOT_KEY, "AppPath", home_.path("app")));
+    mailtest::put_maildir(user_ + "/Maildir/.Memos", "1.memo",
+                          mailtest::message("Memo", "--m\nContent-Type: text/plain\n\nsee the memo\n"
+                                                    "--m\nContent-Type: application/rtf; name=memo.rtf\n\n"
+                                                    "memo text\n--m--\n",
+                                            "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n"));
+    reload();  // the converters start with the agent and register RTF
+    const Opened memo = open(find("1.memo", ITEM_ATTACHMENT, "2"));
+    ASSERT_EQ(memo.result, 0);
+    EXPECT_EQ(memo.bytes, "conv_docrtf MEMO TEXT");
+}
+
 TEST_F(MailAgent, HeadersAndBodiesInOtherCharsetsAreDecoded) {
     const Opened cafe = open(find("1672660900"));
     ASSERT_EQ(cafe.result, 0);
