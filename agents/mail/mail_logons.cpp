@@ -39,7 +39,9 @@ bool MailLogon::locate(const EntryId& id, MessageSource* source) {
                 return true;
             }
             // A renumbered folder: the message under another number.
-            for (std::uint32_t number : mh_messages(id.folder)) {
+            std::vector<std::uint32_t> numbers;
+            mh_messages(id.folder, &numbers);
+            for (std::uint32_t number : numbers) {
                 const std::string other = id.folder + "/" + std::to_string(number);
                 if (file_header_fingerprint(other, &fingerprint) && fingerprint == id.fingerprint) {
                     *source = {other, 0, 0};

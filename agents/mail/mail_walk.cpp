@@ -94,18 +94,18 @@ bool MailWalk::next_message(FolderFrame& frame) {
     const MailFolder& folder = frame.folder;
     if (!frame.contents) {
         frame.contents = std::make_unique<Contents>();
+        bool listed = true;
         switch (folder.kind) {
-            case FolderKind::maildir: frame.contents->files = maildir_messages(folder.path); break;
-            case FolderKind::mh: frame.contents->numbers = mh_messages(folder.path); break;
+            case FolderKind::maildir: listed = maildir_messages(folder.path, &frame.contents->files); break;
+            case FolderKind::mh: listed = mh_messages(folder.path, &frame.contents->numbers); break;
             case FolderKind::mbox:
                 frame.contents->mbox = std::make_unique<MboxScanner>();
-                if (!frame.contents->mbox->open(folder.path)) {
-                    state_->log().entry(__FILE__, __LINE__, "Cannot read the folder %s", folder.path.c_str());
-                    frame.contents->mbox.reset();
-                }
+                listed = frame.contents->mbox->open(folder.path);
+                if (!listed) frame.contents->mbox.reset();
                 break;
             case FolderKind::none: break;
         }
+        if (!listed) state_->log().entry(__FILE__, __LINE__, "Cannot read the folder %s", folder.path.c_str());
     }
     Contents& contents = *frame.contents;
     EntryId id;

@@ -4,19 +4,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
-// The names in a directory that do not begin with ".".
-std::vector<std::string> file_names(const std::string& directory) {
-    std::vector<std::string> names;
+// Calls add(name) for the names in a directory that do not begin with ".";
+// false when the directory cannot be opened.
+template <class Add>
+bool for_each_name(const std::string& directory, Add add) {
     DIR* dir = opendir(directory.c_str());
-    if (!dir) return names;
+    if (!dir) return false;
     while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        if (entry->d_name[0] != '.') add(std::string(entry->d_name));
     closedir(dir);
-    return names;
+    return true;
 }
 
 bool exists(const std::string& path) {
@@ -28,14 +30,21 @@ bool exists(const std::string& path) {
 
 std::string_view maildir_unique(std::string_view fileName) { return fileName.substr(0, fileName.find(':')); }
 
-std::vector<std::string> maildir_messages(const std::string& folder) {
-    std::vector<std::string> files;
-    for (const char* part : {"cur", "new"})
-        for (std::string& name : file_names(folder + "/" + part)) files.push_back(std::string(part) + "/" + name);
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+bool maildir_messages(const std::string& folder, std::vector<std::string>* files) {
+    files->clear();
+    for (const char* part : {"cur", "new"}) {
+        const bool listed =
+            for_each_name(folder + "/" + part, [&](std::string name) { files->push_back(part + ("/" + name)); });
+        // A folder without "new" has had no mail delivered straight to it.
+        if (!listed && (std::string_view(part) == "cur" || errno != ENOENT)) {
+            files->clear();
+            return false;
+        }
+    }
+    std::sort(files->begin(), files->end(), [](const std::string& a, const std::string& b) {
         return maildir_unique(std::string_view(a).substr(4)) < maildir_unique(std::string_view(b).substr(4));
     });
-    return files;
+    return true;
 }
 
 std::string MaildirLookup::find(const std::string& folder, std::string_view unique) {
@@ -49,8 +58,9 @@ std::string MaildirLookup::find(const std::string& folder, std::string_view uniq
         if (attempt == 1) break;
         names.clear();
         for (const char* part : {"cur", "new"})
-            for (const std::string& name : file_names(folder + "/" + part))
-                names.emplace(std::string(maildir_unique(name)), std::string(part) + "/" + name);
+            for_each_name(folder + "/" + part, [&](std::string name) {
+                names.emplace(std::string(maildir_unique(name)), part + ("/" + name));
+            });
     }
     return {};
 }

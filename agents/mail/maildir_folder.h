@@ -14,8 +14,9 @@ std::string_view maildir_unique(std::string_view fileName);
 
 // The message files of a folder ("cur/<name>" and "new/<name>"), sorted by
 // unique name, which begins with the delivery time. Names beginning with
-// "." are no messages.
-std::vector<std::string> maildir_messages(const std::string& folder);
+// "." are no messages. False (none) when the folder cannot be listed: its
+// "cur" cannot be read, or its "new" is there and cannot be.
+bool maildir_messages(const std::string& folder, std::vector<std::string>* files);
 
 // Finds message files by unique name. Each folder's "cur" is listed once
 // and listed again only when a name is missing from the list, or its file

@@ -5,5 +5,6 @@
 #include <string>
 #include <vector>
 
-// The message numbers of a folder in ascending order.
-std::vector<std::uint32_t> mh_messages(const std::string& folder);
+// The message numbers of a folder in ascending order; false (none) when
+// the folder cannot be listed.
+bool mh_messages(const std::string& folder, std::vector<std::uint32_t>* numbers);

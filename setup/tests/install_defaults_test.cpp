@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "install_defaults.h"
 #include "ksd_agntload.h"
@@ -29,6 +30,16 @@ std::uint32_t number(const std::string& key, const char* name) {
     std::uint32_t value = 0xDEAD;
     GetRegValue(key.c_str(), name, &value);
     return value;
+}
+
+// The exit status of ksd_setup run to its end with `args`.
+int run_setup(const std::vector<std::string>& args) {
+    std::uint32_t error = 0;
+    int status = -1;
+    auto setup = plat::spawn_program("ksd_setup", args, &error);
+    EXPECT_TRUE(setup) << error;
+    if (setup) EXPECT_TRUE(setup->wait(60000, &status));
+    return status;
 }
 
 TEST(InstallDefaults, FreshStoreGetsEveryDefault) {
@@ -114,12 +125,13 @@ TEST(InstallDefaults, ExistingChoicesAreKept) {
     EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), docs);
 }
 
-TEST(InstallDefaults, AnEarlierInstallationGetsTheReservedTypesWithItsChoicesKept) {
+TEST(InstallDefaults, ProgramRepairsAnEarlierInstallationsTypesKeepingItsChoices) {
     testsupport::TempHome home;
     const std::string docs = home.path("docs");
     std::filesystem::create_directories(docs);
-    // As an installation made before: the next type 2, an agent added later
-    // took 1, and a mail agent registered by hand took 5 and was switched off.
+    // As an installation made before the types were reserved: the next type
+    // 2, an agent added later took 1, a mail agent registered by hand took 5
+    // and a browser-cache agent 3, both switched off, each with its root.
     const std::string other = AgentsKeyPath() + "\\Other";
     ASSERT_TRUE(SetRegValue(AgentsKeyPath().c_str(), "NextType", std::uint32_t{2}));
     ASSERT_TRUE(SetRegValue(other.c_str(), "Type", std::uint32_t{1}));
@@ -128,17 +140,26 @@ TEST(InstallDefaults, AnEarlierInstallationGetsTheReservedTypesWithItsChoicesKep
     ASSERT_TRUE(SetRegValue(kMail.c_str(), "Type", std::uint32_t{5}));
     ASSERT_TRUE(SetRegValue(kMail.c_str(), "Enable", std::uint32_t{0}));
     ASSERT_TRUE(SetRegValue((kMail + "\\Roots\\MSExchange").c_str(), "Path", std::string("MSExchange")));
-    std::string problem;
-    ASSERT_EQ(installer::install_defaults(docs, &problem), 0u) << problem;
+    ASSERT_TRUE(SetRegValue((kMail + "\\Profiles\\Maildir").c_str(), "State", std::uint32_t{0}));
+    ASSERT_TRUE(SetRegValue(kCache.c_str(), "Type", std::uint32_t{3}));
+    ASSERT_TRUE(SetRegValue(kCache.c_str(), "Enable", std::uint32_t{0}));
+    ASSERT_TRUE(SetRegValue((kCache + "\\Roots\\1").c_str(), "Name", std::string("My caches")));
+    ASSERT_EQ(run_setup({docs}), 0);
 
     EXPECT_EQ(number(kMail, "Type"), 1u);
     EXPECT_EQ(number(kMail, "Enable"), 0u);
+    EXPECT_EQ(number(kMail + "\\Profiles\\Maildir", "State"), 0u);
+    EXPECT_EQ(EnumRoots(1), std::vector<std::string>{kMail + "\\Roots\\MSExchange"});
+    EXPECT_EQ(number(kCache, "Type"), 7u);
+    EXPECT_EQ(number(kCache, "Enable"), 0u);
+    EXPECT_EQ(EnumRoots(7), std::vector<std::string>{kCache + "\\Roots\\1"});
+    EXPECT_EQ(text(kCache + "\\Roots\\1", "Name"), "My caches");
     EXPECT_EQ(number(other, "Type"), 8u);
     EXPECT_EQ(number(other, "Enable"), 1u);
     EXPECT_EQ(text(other + "\\Roots\\1", "Path"), "/somewhere");
     EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 9u);
     // Installing again changes nothing more.
-    ASSERT_EQ(installer::install_defaults(docs, &problem), 0u) << problem;
+    ASSERT_EQ(run_setup({docs}), 0);
     EXPECT_EQ(number(other, "Type"), 8u);
     EXPECT_EQ(number(AgentsKeyPath(), "NextType"), 9u);
 }
@@ -157,18 +178,9 @@ TEST(InstallDefaults, ABadFirstRootChangesNothing) {
 TEST(InstallDefaults, ProgramWritesTheDefaultsForItsArgument) {
     testsupport::TempHome home;
     std::filesystem::create_directories(home.path("docs"));
-    std::uint32_t error = 0;
-    int status = -1;
-    auto setup = plat::spawn_program("ksd_setup", {home.path("docs")}, &error);
-    ASSERT_TRUE(setup) << error;
-    ASSERT_TRUE(setup->wait(60000, &status));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_setup({home.path("docs")}), 0);
     EXPECT_EQ(text(kFile + "\\Roots\\1", "Path"), home.path("docs"));
-
-    auto usage = plat::spawn_program("ksd_setup", {"a", "b"}, &error);
-    ASSERT_TRUE(usage) << error;
-    ASSERT_TRUE(usage->wait(60000, &status));
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(run_setup({"a", "b"}), 2);
 }
 
 }  // namespace

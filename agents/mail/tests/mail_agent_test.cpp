@@ -1,6 +1,7 @@
 // The mail agent through its entry points: the walk over the stores of the
 // mail clients, the items' handles, bytes, dates and attributes, and items
 // that are gone.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,13 +178,41 @@ TEST_F(MailAgent, HeadersAndBodiesInOtherCharsetsAreDecoded) {
     EXPECT_EQ(html.attributes.back(), "Local Folders\\Inbox");
 }
 
-TEST_F(MailAgent, AMessageDeletedAfterIndexingIsNotFound) {
-    const MailIdentity budget = find("1672660800");
+TEST_F(MailAgent, StaleIdentifiersAreNotFound) {
+    // Each a handle made by an earlier walk whose message is no longer
+    // there, or one that names something no store of its profile holds.
+    struct Case {
+        const char* what;
+        MailIdentity identity;
+    };
     const MailIdentity attachment = find("1672735800", ITEM_ATTACHMENT, "2");
+    MailIdentity copied = find("1672660800");
+    std::filesystem::create_directories(home_.path("elsewhere"));
+    std::filesystem::copy(user_ + "/Maildir/cur", home_.path("elsewhere/cur"));
+    EntryId outside;
+    ASSERT_TRUE(decode_entry_id(copied.entryId, &outside));
+    outside.folder = home_.path("elsewhere");
+    copied.entryId = encode_entry_id(outside);
+    MailIdentity climbing = copied;
+    outside.folder = user_ + "/Maildir/../../elsewhere";
+    climbing.entryId = encode_entry_id(outside);
+    MailIdentity otherProfile = find("1672660900");
+    otherProfile.profile = "Claws Mail";
+    MailIdentity noProfile = otherProfile;
+    noProfile.profile = "Nobody";
+    const std::vector<Case> cases = {
+        {"a Maildir message deleted", find("1672660800")},
+        {"an attachment of a deleted message", attachment},
+        {"an MH message deleted", find(std::string("/Mail/inbox\0" "2\0", 14))},
+        {"a folder outside the profile's stores", copied},
+        {"a folder reached through ..", climbing},
+        {"a message of another profile's store", otherProfile},
+        {"a profile that is gone", noProfile},
+    };
     std::filesystem::remove(user_ + "/Maildir/cur/1672660800.M1P1.host:2,S");
     std::filesystem::remove(user_ + "/Maildir/.Work/cur/1672735800.M3P1.host:2,RS");
-    EXPECT_EQ(open(budget).result, 2);
-    EXPECT_EQ(open(attachment).result, 2);
+    std::filesystem::remove(user_ + "/Mail/inbox/2");
+    for (const Case& c : cases) EXPECT_EQ(open(c.identity).result, 2) << c.what;
 }
 
 TEST_F(MailAgent, MessagesAreFoundAfterTheirStoresChanged) {
@@ -267,6 +296,7 @@ TEST_F(MailAgent, BadInputCostsAtMostItsOwnMessage) {
     mailtest::put_maildir(folder, "3.empty", "");  // holds no message
     mailtest::put_maildir(folder, "4.vanishing", mailtest::message("Vanishing", "gone\n"));
     mailtest::put_maildir(folder, "5.last", mailtest::message("Last", "lastword\n"));
+    testsupport::write_file(user_ + "/Mail/inbox/sub/1", mailtest::message("Sub", "subword\n"));
     std::vector<std::string> subjects;
     const std::vector<MailIdentity> items = enumerate();
     for (const MailIdentity& identity : items) {
@@ -275,10 +305,11 @@ TEST_F(MailAgent, BadInputCostsAtMostItsOwnMessage) {
         subjects.push_back(opened.result == 0 && opened.attributes.size() > 1 ? opened.attributes[1] : "?");
     }
     EXPECT_EQ(subjects, (std::vector<std::string>{"Broken", "Gr\xFC\xDF" "e", "Vanishing", "Last"}));
-    EXPECT_EQ(items.size(), 15u);
+    EXPECT_EQ(items.size(), 16u);
 
     // A message that vanishes between the listing of its folder and its
-    // reading is passed over; the walk goes on.
+    // reading is passed over, and so is a folder that vanishes between the
+    // listing of the tree and the reading of its messages; the walk goes on.
     std::vector<std::string> found;
     const std::string root = agent_key() + "\\Roots\\MSExchange";
     std::vector<unsigned char> storage(sizeof(OBJECT_HANDLE) + 4096);
@@ -291,11 +322,47 @@ TEST_F(MailAgent, BadInputCostsAtMostItsOwnMessage) {
         ASSERT_TRUE(read_identity(object, &identity));
         if (identity.entryId.find("2.charset") != std::string::npos)
             std::filesystem::remove(folder + "/new/4.vanishing");
+        // The MH folder's sub-folder comes before its own messages.
+        if (identity.entryId.find("/Mail/inbox/sub") != std::string::npos)
+            std::filesystem::remove_all(user_ + "/Mail/inbox");
         found.push_back(identity.entryId);
         object->length = 4096;
     }
     EXPECT_EQ(agent_->closeFindObjectHandle(find), 0u);
-    EXPECT_EQ(found.size(), 14u);
+    // The vanished message and the two messages of the vanished folder are
+    // all it cost.
+    EXPECT_EQ(found.size(), 13u);
+    const std::string inbox = user_ + "/Mail/inbox" + std::string(1, '\0');
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [&](const std::string& id) { return id.find(inbox) != std::string::npos; }),
+              0);
+    EXPECT_NE(found.back().find("Local Folders/Inbox"), std::string::npos);
+}
+
+TEST_F(MailAgent, ATruncatedMboxCostsAtMostItsCutMessage) {
+    // ~/mail is the "Unix Mail" profile's mbox tree.
+    const std::string path = user_ + "/mail/Cut";
+    const std::string whole = mailtest::mbox_of({mailtest::message("One", "firstword\n"),
+                                                 mailtest::message("Two", "secondword and more text\n"),
+                                                 mailtest::message("Three", "thirdword\n")});
+    // The file ends inside the third message's header.
+    testsupport::write_file(path, whole.substr(0, whole.find("Subject: Three") + 10));
+    std::vector<MailIdentity> cut;
+    for (const MailIdentity& identity : enumerate())
+        if (identity.profile == "Unix Mail") cut.push_back(identity);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_NE(open(cut[0]).bytes.find("firstword"), std::string::npos);
+    EXPECT_NE(open(cut[1]).bytes.find("secondword and more text"), std::string::npos);
+    EXPECT_EQ(open(cut[2]).result, 0);  // what there is of it
+
+    // Cut again after indexing, inside the second message's body: the first
+    // reads as before, the second as far as it goes, the third is gone.
+    testsupport::write_file(path, whole.substr(0, whole.find(" and more text")));
+    EXPECT_NE(open(cut[0]).bytes.find("firstword"), std::string::npos);
+    const Opened second = open(cut[1]);
+    ASSERT_EQ(second.result, 0);
+    EXPECT_TRUE(second.bytes.ends_with("secondword")) << second.bytes;
+    EXPECT_EQ(open(cut[2]).result, 2);
 }
 
 TEST_F(MailAgent, AnUnreadableFolderIsPassedOver) {

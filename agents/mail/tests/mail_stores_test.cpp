@@ -10,7 +10,9 @@
 #include "mail_fixtures.h"
 #include "mail_folders.h"
 #include "mail_profiles.h"
+#include "maildir_folder.h"
 #include "mbox_file.h"
+#include "mh_folder.h"
 #include "temp_home.h"
 
 namespace {
@@ -224,6 +226,40 @@ TEST(MailFolders, LinksThatLeadBackAreListedOnce) {
     std::filesystem::create_directory_symlink(root, root + "/inbox/loop");
     const std::vector<std::string> lines = tree({"mh", root, StoreKind::mh});
     EXPECT_EQ(lines, (std::vector<std::string>{"mh H", "  inbox H", "    loop H"}));
+}
+
+TEST(MailFolders, MessagesAreListedOrTheFolderSaysItCannotBe) {
+    testsupport::TempHome home;
+    const std::string root = home.path("folders");
+    mailtest::put_maildir(root + "/md", "2.b", "x", "S");
+    mailtest::put_maildir(root + "/md", "1.a", "x");
+    write_file(root + "/md/cur/.hidden", "x");
+    std::vector<std::string> files;
+    EXPECT_TRUE(maildir_messages(root + "/md", &files));
+    EXPECT_EQ(files, (std::vector<std::string>{"new/1.a", "cur/2.b:2,S"}));
+    // No "new": nothing was delivered to the folder itself.
+    std::filesystem::create_directories(root + "/nonew/cur");
+    EXPECT_TRUE(maildir_messages(root + "/nonew", &files));
+    EXPECT_TRUE(files.empty());
+    // Gone, or a "new" that is no directory: the folder cannot be listed.
+    mailtest::put_maildir(root + "/badnew", "1.a", "x", "S");
+    std::filesystem::remove_all(root + "/badnew/new");
+    write_file(root + "/badnew/new", "");
+    for (const char* broken : {"gone", "badnew"}) {
+        files = {"stale"};
+        EXPECT_FALSE(maildir_messages(root + "/" + broken, &files)) << broken;
+        EXPECT_TRUE(files.empty()) << broken;
+    }
+
+    write_file(root + "/mh/10", "x");
+    write_file(root + "/mh/9", "x");
+    write_file(root + "/mh/09", "x");
+    write_file(root + "/mh/.mh_sequences", "x");
+    std::vector<std::uint32_t> numbers;
+    EXPECT_TRUE(mh_messages(root + "/mh", &numbers));
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{9, 10}));
+    EXPECT_FALSE(mh_messages(root + "/gone", &numbers));
+    EXPECT_TRUE(numbers.empty());
 }
 
 }  // namespace
