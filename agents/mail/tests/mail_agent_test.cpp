@@ -2,7 +2,9 @@
 // mail clients, the items' handles, bytes, dates and attributes, and items
 // that are gone.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,50 @@ TEST_F(MailAgent, HeadersAndBodiesInOtherCharsetsAreDecoded) {
     ASSERT_EQ(html.result, 0);
     EXPECT_NE(html.bytes.find("<b>newsword</b> \xE2\x80\x9Cquoted\xE2\x80\x9D"), std::string::npos) << html.bytes;
     EXPECT_EQ(html.attributes.back(), "Local Folders\\Inbox");
+}
+
+TEST_F(MailAgent, DatesComeFromDeliveryThenTheStoreThenTheMessage) {
+    // The mbox "From " line is in the writer's local time.
+    const char* zone = std::getenv("TZ");
+    const std::string previousZone = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    auto headers = [](const std::string& subject, const std::string& more) {
+        return "From: Alice <alice@example.org>\nSubject: " + subject + "\n" + more + "\n" + subject + "word\n\n";
+    };
+    const std::string tuesday = "Date: Tue, 03 Jan 2023 10:00:00 +0000\n";
+    // A "From " line without a date still separates messages.
+    testsupport::write_file(user_ + "/mail/Dates", "From - Mon Jan  2 10:00:00 2023\n" + headers("fromline", "") +
+                                                       "From someone 10:00:00\n" + headers("datefield", tuesday) +
+                                                       "From someone 10:00:00\n" + headers("nodate", ""));
+    mailtest::put_maildir(user_ + "/Maildir/.Dates", "1.file", headers("filetime", tuesday));
+    const std::filesystem::path file = user_ + "/Maildir/.Dates/new/1.file";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::from_sys(
+                                               std::chrono::sys_seconds(std::chrono::seconds(1600000000))));
+    struct Case {
+        const char* subject;
+        std::int32_t result;
+        std::int32_t date;
+    };
+    const Case cases[] = {{"fromline", 0, 1672653600}, {"datefield", 0, 1672740000}, {"nodate", -5, 0},
+                          {"filetime", 0, 1600000000}};
+    // Each message's body is its subject and "word".
+    std::map<std::string, Opened> dated;
+    for (const MailIdentity& identity : enumerate()) {
+        const Opened opened = open(identity);
+        for (const Case& c : cases)
+            if (opened.bytes.find(std::string(c.subject) + "word") != std::string::npos) dated[c.subject] = opened;
+    }
+    for (const Case& c : cases) {
+        ASSERT_EQ(dated.count(c.subject), 1u) << c.subject;
+        EXPECT_EQ(dated[c.subject].attributesResult, c.result) << c.subject;
+        if (c.result == 0) EXPECT_EQ(dated[c.subject].date, c.date) << c.subject;
+    }
+    if (zone)
+        setenv("TZ", previousZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(MailAgent, StaleIdentifiersAreNotFound) {
