@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
+    // The mail alone, not the browser caches of whoever runs the benchmark.
+    SetRegValue((AgentsKeyPath() + "\\NSCache").c_str(), "Enable", std::uint32_t{0});
     std::printf("mbox: %d messages, %.1f MB\n", messages, static_cast<double>(bytes) / 1e6);
 
     CAgent agents;
