@@ -26,6 +26,7 @@
 #include "install_defaults.h"
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
+#include "scratch_home.h"
 #include "waiting_owner.h"
 
 namespace {
@@ -110,18 +111,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::string scratch = keep;
-    if (scratch.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return 1;
-        scratch = pattern;
-    }
-    const std::string user = scratch + "/user";
-    setenv("ORVANE_HOME", (scratch + "/home").c_str(), 1);
-    setenv("HOME", user.c_str(), 1);
-    setenv("XDG_DATA_HOME", (user + "/.local/share").c_str(), 1);
-    setenv("MAIL", (user + "/spool").c_str(), 1);
-    const std::string mbox = user + "/mail/Inbox";
+    const std::string scratch = bench::enter_scratch_home(keep);
+    if (scratch.empty()) return 1;
+    const std::string mbox = scratch + "/user/mail/Inbox";
     std::uint64_t bytes = std::filesystem::exists(mbox) ? std::filesystem::file_size(mbox) : 0;
     if (!bytes) bytes = write_mbox(mbox, messages);
     const std::string documents = scratch + "/documents";
