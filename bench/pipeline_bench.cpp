@@ -41,6 +41,7 @@
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
 #include "sample_pdf.h"
+#include "scratch_home.h"
 #include "waiting_owner.h"
 
 namespace {
@@ -236,13 +237,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::string scratch = keep;
-    if (scratch.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return 1;
-        scratch = pattern;
-    }
-    setenv("ORVANE_HOME", (scratch + "/home").c_str(), 1);
+    const std::string scratch = bench::enter_scratch_home(keep);
+    if (scratch.empty()) return 1;
     const std::string corpus = scratch + "/corpus";
     std::filesystem::remove_all(corpus);
     const std::uint64_t textBytes = write_corpus(corpus, files, meanKb * 1024, textOnly);

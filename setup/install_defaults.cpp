@@ -1,5 +1,7 @@
 #include "install_defaults.h"
 
+#include <strings.h>
+
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -19,21 +21,26 @@ namespace {
 
 constexpr const char* kNoExtension = " No Extension";
 
-// The agents of this installation. The file agent keeps type 0 and the
-// browser-cache agent type 7, the sources the bridge's requests name;
-// agents added later get theirs from "NextType" when first loaded.
+// The agents of this installation, with the types the bridge and the
+// query translation read as their sources: the file agent 0 ("xx0"), the
+// mail agent the first mail type (1; mail is "xx1" to "xx6"), the
+// browser-cache agent 7 ("xx7"). Agents added later get theirs from
+// "NextType", which never hands out a reserved number.
 struct AgentDefaults {
     const char* key;
     const char* dll;
     const char* name;
-    bool fixedType;
     std::uint32_t type;
 };
 constexpr AgentDefaults kAgents[] = {
-    {"File", "ksd_file", "Documents", true, 0},
-    {"NSCache", "ksd_nsc", "Browser Cache", true, 7},
+    {"File", "ksd_file", "Documents", 0},
+    {"MAPI", "ksd_mapi", "Mail", 1},
+    {"NSCache", "ksd_nsc", "Browser Cache", 7},
 };
-constexpr std::uint32_t kFirstFreeType = 1;
+constexpr std::uint32_t kFirstFreeType = 8;
+
+// The mail agent's one root, whose contents it ignores.
+constexpr const char* kMailRoot = "MSExchange";
 
 struct Store {
     std::uint32_t error = 0;
@@ -88,13 +95,42 @@ std::uint32_t index_directories(Store& store, std::string* problem) {
     return 0;
 }
 
-std::uint32_t next_type_value() {
+bool reserved_type(std::uint32_t type) { return type < kFirstFreeType; }
+
+// The type an agent key must have, when it has a fixed one.
+bool fixed_type(const std::string& agentKey, std::uint32_t* type) {
+    const std::string name = agentKey.substr(agentKey.rfind('\\') + 1);
+    for (const AgentDefaults& defaults : kAgents) {
+        if (strcasecmp(name.c_str(), defaults.key) != 0) continue;
+        *type = defaults.type;
+        return true;
+    }
+    return false;
+}
+
+// Gives every agent its fixed type, and every other agent that holds a
+// reserved number (an installation made before the numbers were reserved)
+// a free one; then "NextType" one above the highest type, at least the
+// first free one. Everything else of the agents is kept.
+void agent_types(Store& store) {
     std::uint32_t next = kFirstFreeType;
+    std::vector<std::string> moved;
     for (const std::string& agent : EnumAgents()) {
         std::uint32_t type = 0;
-        if (GetRegValue(agent.c_str(), "Type", &type) && type >= next && type < AGENT_TYPE_ALL) next = type + 1;
+        const bool typed = GetRegValue(agent.c_str(), "Type", &type);
+        std::uint32_t fixed = 0;
+        if (fixed_type(agent, &fixed)) {
+            if (!typed || type != fixed) store.set(agent, "Type", fixed);
+        } else if (typed && reserved_type(type)) {
+            moved.push_back(agent);
+        } else if (typed && type >= next && type < AGENT_TYPE_ALL) {
+            next = type + 1;
+        }
     }
-    return next;
+    for (const std::string& agent : moved) store.set(agent, "Type", next++);
+    std::uint32_t stored = 0;
+    if (!GetRegValue(AgentsKeyPath().c_str(), "NextType", &stored) || stored < next)
+        store.set(AgentsKeyPath(), "NextType", next);
 }
 
 // The agent's first root, unless it has one: numbered from 1, with its
@@ -130,17 +166,21 @@ std::uint32_t install_defaults(const std::string& firstRoot, std::string* proble
     for (const AgentDefaults& defaults : kAgents) {
         const std::string key = agents + "\\" + defaults.key;
         store.set_default(key, "DLL", std::string(defaults.dll));
-        if (defaults.fixedType) store.set_default(key, "Type", defaults.type);
         store.set_default(key, "Enable", std::uint32_t{1});
         store.set_default(key, "Name", std::string(defaults.name));
     }
-    store.set_default(agents, "NextType", next_type_value());
+    agent_types(store);
 
     const std::string fileAgent = agents + "\\File";
     first_root(store, fileAgent, storedRoot, next_folder_name());
     // The browser-cache agent walks every cache it finds; its one root is
     // what the indexing run enumerates it through.
     first_root(store, agents + "\\NSCache", "", "Browser Cache");
+    const std::string mailRoot = agents + "\\MAPI\\Roots\\" + kMailRoot;
+    if (!RegKeyExists((agents + "\\MAPI\\Roots").c_str())) {
+        store.set(mailRoot, "Name", std::string(kMailRoot));
+        store.set(mailRoot, "Path", std::string(kMailRoot));
+    }
     const std::string extensions = fileAgent + "\\IndexedExtensions";
     for (std::string_view extension : kDefaultFileTypes)
         store.set_default(extensions, std::string(extension).c_str(), std::uint32_t{1});

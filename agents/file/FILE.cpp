@@ -116,12 +116,10 @@ std::int32_t tellObject(OBJHANDLE object, std::uint32_t* position) {
 // The conversion kit's information requests: only the one about the name
 // is answered, so that a file whose name has no extension is read only in
 // a format its content shows (README and scripts are; programs are not).
-constexpr std::int32_t kNoInformation = 42;
-
 std::int32_t getInfoObject(OBJHANDLE object, std::uint32_t id, void* info) {
     const FileObject* file = agent.objects.live(object);
     if (!file) return AGENT_BAD_HANDLE;
-    if (id != RIO_INFO_UNTYPED_NAME || !info) return kNoInformation;
+    if (id != RIO_INFO_UNTYPED_NAME || !info) return AGENT_NO_INFORMATION;
     const std::uint32_t untyped = file_name(file->path).find('.') == std::string_view::npos ? 1 : 0;
     std::memcpy(info, &untyped, sizeof untyped);
     return 0;

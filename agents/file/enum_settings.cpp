@@ -10,31 +10,13 @@
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "settings_path.h"
+#include "settings_values.h"
 
 namespace {
 
 bool flag(const std::string& key, const char* name) {
     std::uint32_t value = 0;
     return GetRegValue(key.c_str(), name, &value) && value == 1;
-}
-
-// Every value of a key (missing key: none), as name and data.
-template <typename Visit>
-void for_each_value(const std::string& key, Visit visit) {
-    plat::HKEY handle = nullptr;
-    if (plat::reg_open_key(plat::HKEY_LOCAL_MACHINE, key, &handle) != plat::ERROR_SUCCESS) return;
-    std::string name;
-    std::uint32_t type = 0;
-    std::vector<unsigned char> data;
-    for (std::uint32_t i = 0; plat::reg_enum_value(handle, i, &name, &type, &data) == plat::ERROR_SUCCESS; ++i)
-        visit(name, type, data);
-    plat::reg_close_key(handle);
-}
-
-std::string text_of(const std::vector<unsigned char>& data) {
-    std::string text(data.begin(), data.end());
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
 }
 
 void add_path(std::unordered_set<std::string>& exclusions, const std::string& path) {
@@ -95,7 +77,7 @@ std::array<std::string, 2> index_directories(const AgentLog& log) {
 std::vector<std::string> paths_of_values(const std::string& key) {
     std::vector<std::string> paths;
     for_each_value(key, [&](const std::string&, std::uint32_t, const std::vector<unsigned char>& data) {
-        if (std::string path = settings_path(text_of(data)); !path.empty()) paths.push_back(std::move(path));
+        if (std::string path = settings_path(value_text(data)); !path.empty()) paths.push_back(std::move(path));
     });
     return paths;
 }

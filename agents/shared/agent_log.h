@@ -1,4 +1,4 @@
-// The file agent's diagnostics: lines in the system's log convention, written
+// An agent's diagnostics: lines in the system's log convention, written
 // through the logging function the host handed to initAgent.
 #pragma once
 

@@ -15,6 +15,9 @@
 #include "ksd_agent.h"
 #include "platform/errors.h"
 
+// The conversion kit's information requests: no agent answers any.
+inline constexpr std::int32_t AGENT_NO_INFORMATION = 42;
+
 // The one enumeration of a process (a new first call replaces it). `Walk`
 // has a member `record` whose address is the handle and whose `tag` is
 // AGENT_FIND_TAG while it lives.

@@ -41,8 +41,10 @@ for ((i = 0; i < documents; ++i)); do
     } > "$corpus/soak-$i.txt"
 done
 "$app/ksd_setup" "$corpus" >/dev/null
-# The corpus alone: the browser caches of whoever runs the soak would change the counts.
-"$app/ksd_reg" set 'SOFTWARE\KestrelSystems\Orvane Search\My Computer\97 - 2.5\Agents\NSCache' Enable dword 0
+# The corpus alone: the mail and browser caches of whoever runs the soak would change the counts.
+for agent in MAPI NSCache; do
+    "$app/ksd_reg" set "SOFTWARE\\KestrelSystems\\Orvane Search\\My Computer\\97 - 2.5\\Agents\\$agent" Enable dword 0
+done
 
 fail() {
     echo "kill_soak: round $round ($kind): $*" >&2

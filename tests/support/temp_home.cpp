@@ -14,19 +14,29 @@ TempHome::TempHome() {
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
     home_ = dir_ + "/home";
+    user_ = dir_ + "/user";
     std::filesystem::create_directories(home_);
-    if (const char* previous = std::getenv("ORVANE_HOME")) {
-        previous_home_ = previous;
-        had_previous_ = true;
+    std::filesystem::create_directories(user_);
+    const std::pair<const char*, std::string> values[] = {{"ORVANE_HOME", home_},
+                                                          {"HOME", user_},
+                                                          {"XDG_DATA_HOME", user_ + "/.local/share"},
+                                                          {"XDG_CACHE_HOME", user_ + "/.cache"},
+                                                          {"XDG_CONFIG_HOME", user_ + "/.config"},
+                                                          {"MAIL", user_ + "/spool"}};
+    for (const auto& [name, value] : values) {
+        const char* previous = std::getenv(name);
+        saved_.push_back({name, previous ? previous : "", previous != nullptr});
+        setenv(name, value.c_str(), 1);
     }
-    setenv("ORVANE_HOME", home_.c_str(), 1);
 }
 
 TempHome::~TempHome() {
-    if (had_previous_)
-        setenv("ORVANE_HOME", previous_home_.c_str(), 1);
-    else
-        unsetenv("ORVANE_HOME");
+    for (const Saved& saved : saved_) {
+        if (saved.set)
+            setenv(saved.name, saved.value.c_str(), 1);
+        else
+            unsetenv(saved.name);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 // Creates a fresh directory under the system's temporary directory, points
 // ORVANE_HOME at <dir>/home for the life of the object, and removes the whole
-// tree afterwards.
+// tree afterwards. The user's own files (mail, browser caches) stay out of
+// sight too: HOME is <dir>/user, XDG_DATA_HOME, XDG_CACHE_HOME and
+// XDG_CONFIG_HOME its .local/share, .cache and .config, and MAIL (the system
+// mailbox) <dir>/user/spool, none of which exists until a test makes it.
 class TempHome {
 public:
     TempHome();
@@ -18,15 +22,23 @@ public:
     // The scratch directory (the home is its "home" sub-directory).
     const std::string& dir() const { return dir_; }
     const std::string& home() const { return home_; }
+    // The user's home directory while the object lives.
+    const std::string& user_home() const { return user_; }
 
     // A path inside the scratch directory.
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+
     std::string dir_;
     std::string home_;
-    std::string previous_home_;
-    bool had_previous_ = false;
+    std::string user_;
+    std::vector<Saved> saved_;
 };
 
 // The installation directory of the build under test (ORVANE_APPDIR).

@@ -1,7 +1,9 @@
 // tamber_screenshots DIRECTORY: draws the indexer's windows as a user meets
 // them and saves each as a PNG file in DIRECTORY (docs/screenshots.sh runs it
 // under Xvfb). Everything is real: a fresh data home set up as the installer
-// does, over a folder of generated documents that the file agent indexes.
+// does, over a folder of generated documents that the file agent indexes and
+// the mail agent's test stores in the user's home; the mail agent's message
+// window is opened through the agent as the object runner opens it.
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
@@ -15,10 +17,13 @@
 #include <string>
 
 #include "config_dialog.h"
+#include "entry_id.h"
 #include "event_wait.h"
 #include "install_defaults.h"
 #include "ksd_agntload.h"
 #include "ksd_cmn.h"
+#include "mail_fixtures.h"
+#include "object_identity.h"
 #include "status_window.h"
 #include "tamber_controls.h"
 #include "tamber_values.h"
@@ -60,6 +65,30 @@ void WriteDocuments(const std::string& folder) {
     }
 }
 
+// Opens the message of the mail fixture that has every kind of attachment
+// through the mail agent, and saves its window.
+bool SaveMessageWindow(const CAgent& agents, const std::string& home, const std::string& directory) {
+    std::uint32_t index = 0;
+    if (!agents.GetIndexEnabled(1, &index)) return false;
+    MailIdentity identity;
+    identity.profile = "Maildir";
+    identity.entryId = encode_entry_id({FolderKind::maildir, home + "/Maildir/.Work", "1672735800.M3P1.host", 0, 0});
+    std::vector<unsigned char> handle(sizeof(OBJECT_HANDLE) + identity_length(identity));
+    auto* object = reinterpret_cast<OBJECT_HANDLE*>(handle.data());
+    object->length = identity_length(identity);
+    write_identity(identity, object);
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* message = QApplication::activeModalWidget();
+        if (!message) return;
+        message->resize(720, 460);
+        saved = Save(message, directory, "mail-message.png");
+        message->close();
+    });
+    agents.entries[index].vectors->runObject(object);
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +108,7 @@ int main(int argc, char** argv) {
                              "Pictures/beacon.jpg", "Projects/lantern/plan.txt", "Downloads/installer.bin",
                              "notes.txt"})
         testsupport::write_file(user + "/" + file, "x");
+    mailtest::make_standard_stores(user);
     std::string problem;
     if (installer::install_defaults(documents, &problem) != 0) {
         std::fprintf(stderr, "tamber_screenshots: %s\n", problem.c_str());
@@ -135,6 +165,9 @@ int main(int argc, char** argv) {
         auto* tabs = dialog.findChild<QTabBar*>(QString::number(IDC_TABS));
         tabs->setCurrentIndex(1);
         saved = Save(&dialog, directory, "config-general.png") && saved;
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->tabText(tab) == "Mail") tabs->setCurrentIndex(tab);
+        saved = Save(&dialog, directory, "config-mail.png") && saved;
         // The file agent's page, and its File Types dialog.
         for (int tab = 0; tab < tabs->count(); ++tab)
             if (tabs->tabText(tab) == "Documents") tabs->setCurrentIndex(tab);
@@ -148,6 +181,8 @@ int main(int argc, char** argv) {
         dialog.findChild<QPushButton*>("3017")->click();
         dialog.done(QDialog::Accepted);
     }
+
+    saved = SaveMessageWindow(window.Agents(), user, directory) && saved;
 
     QMenu menu;
     FillTrayMenu(menu, window.CurrentTrayState());
