@@ -189,7 +189,8 @@ int TConvMain() {
     const char* debug = std::getenv("ORVANE_TCONV_DEBUG");
     worker.debug = debug && std::strcmp(debug, "1") == 0;
     try {
-        worker.channel = TConvChannel::open();
+        const char* channel = std::getenv(TCONV_CHANNEL_ENV);
+        worker.channel = TConvChannel::open(channel ? static_cast<std::uint32_t>(std::strtoul(channel, nullptr, 10)) : 0);
         if (!worker.channel) return 1;
         DAInit();
         worker.agents = std::make_unique<CAgent>();

@@ -1,6 +1,7 @@
 #include "tconv_channel.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/errors.h"
 
@@ -86,12 +87,13 @@ bool tconv_offsets_to_attributes(const unsigned char* area, std::uint32_t used, 
     return true;
 }
 
-std::unique_ptr<TConvChannel> TConvChannel::open(std::uint32_t* error) {
+std::unique_ptr<TConvChannel> TConvChannel::open(std::uint32_t number, std::uint32_t* error) {
+    const std::string suffix = number == 0 ? std::string() : "." + std::to_string(number);
     std::uint32_t status = plat::ERROR_SUCCESS;
-    auto memory = plat::SharedMemory::create(TCONV_SHARED_MEMORY_NAME, TCONV_BLOCK_SIZE, &status);
+    auto memory = plat::SharedMemory::create((TCONV_SHARED_MEMORY_NAME + suffix).c_str(), TCONV_BLOCK_SIZE, &status);
     std::unique_ptr<plat::NamedEvent> command, response;
-    if (memory) command = plat::NamedEvent::create(TCONV_COMMAND_EVENT_NAME, &status);
-    if (command) response = plat::NamedEvent::create(TCONV_RESPONSE_EVENT_NAME, &status);
+    if (memory) command = plat::NamedEvent::create((TCONV_COMMAND_EVENT_NAME + suffix).c_str(), &status);
+    if (command) response = plat::NamedEvent::create((TCONV_RESPONSE_EVENT_NAME + suffix).c_str(), &status);
     if (!response) {
         if (error) *error = status;
         return nullptr;

@@ -26,6 +26,12 @@ inline constexpr const char* TCONV_RESPONSE_EVENT_NAME = "KsdTConvEventRsp";
 // id: a worker whose parent is not (or no longer) that process ends at once.
 inline constexpr const char* TCONV_PARENT_ENV = "ORVANE_TCONV_PARENT";
 
+// The environment variable that names the channel a worker serves: the
+// indexer converts with several workers at once, each over a channel of its
+// own. Channel 0 (and a worker started without the variable) uses the names
+// above; channel n uses them followed by "." and n.
+inline constexpr const char* TCONV_CHANNEL_ENV = "ORVANE_TCONV_CHANNEL";
+
 inline constexpr std::uint32_t TCONV_BLOCK_SIZE = 0x10000;
 // The largest object handle data the block carries (from offset 16).
 inline constexpr std::uint32_t TCONV_HANDLE_MAX = 0xFFF0;
@@ -130,8 +136,9 @@ bool tconv_offsets_to_attributes(const unsigned char* area, std::uint32_t used, 
 // The three channel objects, created or opened, with the block mapped.
 class TConvChannel {
 public:
-    // Null with *error set when an object cannot be created or opened.
-    static std::unique_ptr<TConvChannel> open(std::uint32_t* error = nullptr);
+    // Channel `number` (see TCONV_CHANNEL_ENV). Null with *error set when an
+    // object cannot be created or opened.
+    static std::unique_ptr<TConvChannel> open(std::uint32_t number = 0, std::uint32_t* error = nullptr);
 
     TConvBlock block() const { return TConvBlock(static_cast<unsigned char*>(memory_->data())); }
     plat::NamedEvent& command_event() const { return *command_; }

@@ -8,32 +8,38 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "document_steps.h"
 #include "index_owner.h"
 #include "ksd_agntload.h"
 #include "ksd_idx.h"
 #include "ksd_words.h"
 #include "tconv_channel.h"
 
-class CConversionLink;
+class CConversionPool;
+
+// "Lowest" thread priority of the original platform, as a nice value: the
+// run's threads yield to the user's work without starving.
+inline constexpr int kRunThreadPriority = 10;
 
 // How a run ended: its index made searchable, thrown away, or neither
 // (the run could not start, or an engine failure ended it).
 enum class RunOutcome { used, discarded, failed };
 
-class CIndex {
+class CIndex : private CDocumentSteps::Sink {
 public:
     // Starts the run thread at once. `agents` (the owner's loaded table) and
     // `words` (fetched once at program start) must outlive the run.
     CIndex(CIndexOwner& owner, const CAgent& agents, const WORDENUM_VECTORS& words);
     // Waits for the run thread (stopping the run first if it still goes on);
     // from inside OnIndexComplete it lets the ending thread go instead.
-    ~CIndex();
+    ~CIndex() override;
     CIndex(const CIndex&) = delete;
     CIndex& operator=(const CIndex&) = delete;
 
@@ -70,21 +76,21 @@ private:
     void Run();
     void IndexAgent(const AGENT_ENTRY& agent);
     void IndexRoot(const AGENT_ENTRY& agent, const std::string& root);
-    void IndexObject(const AGENT_ENTRY& agent);
-    // Copies the attributes out of the block; returns the object's date.
-    std::int32_t ReadAttributes(TConvBlock block);
-    void BuildOpaque(std::uint32_t agentType, const unsigned char* text, std::uint32_t length);
-    void AddAttributes(const AGENT_ENTRY& agent);
-    void IndexText(std::uint32_t firstCount, std::uint32_t firstResult);
-    // Adds the words of the first `length` bytes of the block's text area
-    // (`text`); returns the bytes of the unfinished last word kept at its start.
-    std::uint32_t BreakText(unsigned char* text, std::uint32_t length);
-    void AddWordBatch(std::uint32_t count);
+    // Hands the enumerated object to its conversion worker, first replaying
+    // objects until no more than the pool's window are in flight.
+    void SubmitObject(const AGENT_ENTRY& agent);
+    // Replays the oldest object in flight into the engine.
+    void IngestNext();
     void ResetOpaque();
     OBJECT_HANDLE* ObjectHandle();
     bool StopRequested() const;
     void Fail(std::string why);
     void Finish();
+
+    // The engine calls of a replayed document.
+    void Start(std::int32_t date, const KSDOPAQUEDATA* opaque, const std::string& location) override;
+    void Attribute(const char* name, IDXWORDITEMSTRUCT* items, std::uint32_t count, bool alsoWords) override;
+    void Body(IDXWORDITEMSTRUCT* items, std::uint32_t count) override;
 
     CIndexOwner& m_owner;
     const CAgent& m_agents;
@@ -95,14 +101,15 @@ private:
     std::string m_unreachable;
     void* m_index = nullptr;
 
-    // The current object's KSDOPAQUEDATA record, starting with its handle as
-    // the agent fills it; grows when an object needs more.
+    // The object handle as the agent's enumeration fills it, behind room for
+    // a KSDOPAQUEDATA header; grows when an object needs more.
     std::vector<unsigned char> m_opaque;
-    // The current object's attribute area, copied out of the channel block,
-    // and its attributes pointing into it.
-    std::vector<unsigned char> m_attributeArea;
-    std::vector<TConvAttribute> m_attributes;
     std::vector<IDXWORDITEMSTRUCT> m_items;
+
+    std::unique_ptr<CConversionPool> m_pool;
+    // The records of the objects handed to the pool and not yet replayed, in
+    // enumeration order.
+    std::deque<std::shared_ptr<CDocumentSteps>> m_inFlight;
 
     // Guards the progress fields and the stop request.
     mutable std::mutex m_lock;
@@ -115,8 +122,13 @@ private:
     // The thread-exit event.
     std::condition_variable m_exited;
 
-    std::unique_ptr<CConversionLink> m_link;
     std::thread m_thread;
 
     static std::atomic<int> s_debug;
 };
+
+// Log entries of the run, written while its debug logging is on.
+#define INDEX_LOG(...)                                                          \
+    do {                                                                        \
+        if (CIndex::GetDebug()) WriteLogEntry(__FILE__, __LINE__, __VA_ARGS__); \
+    } while (0)

@@ -27,31 +27,41 @@ std::string program_name(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// The data home a worker serves: it is started with ORVANE_HOME set, so its
-// environment tells. Workers of other homes (other users' sessions, parallel
-// test runs) are none of this indexer's business.
-bool serves_this_home(pid_t pid, const std::string& home) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string wanted = "ORVANE_HOME=" + home;
+// The value of the variable `name` in a process's environment (its
+// /proc/<pid>/environ: entries "NAME=value", each ended by a zero).
+std::optional<std::string> environment_value(const std::string& environment, const std::string& name) {
+    const std::string prefix = name + "=";
     std::size_t at = 0;
     while (at < environment.size()) {
         const std::size_t end = environment.find('\0', at);
         const std::size_t stop = end == std::string::npos ? environment.size() : end;
-        if (environment.compare(at, stop - at, wanted) == 0) return true;
+        if (environment.compare(at, prefix.size(), prefix) == 0)
+            return environment.substr(at + prefix.size(), stop - at - prefix.size());
         at = stop + 1;
     }
-    return false;
+    return std::nullopt;
+}
+
+// The data home and the channel a worker serves: it is started with
+// ORVANE_HOME and ORVANE_TCONV_CHANNEL set, so its environment tells (a
+// worker without the channel variable serves channel 0). Workers of other
+// homes (other users' sessions, parallel test runs), and those of the run's
+// other channels while one is replaced, are none of the caller's business.
+bool serves(pid_t pid, const std::string& home, std::optional<std::uint32_t> number) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (environment_value(environment, "ORVANE_HOME") != home) return false;
+    return !number || environment_value(environment, TCONV_CHANNEL_ENV).value_or("0") == std::to_string(*number);
 }
 
 }  // namespace
 
-std::unique_ptr<CConversionLink> CConversionLink::Open() {
-    auto channel = TConvChannel::open();
+std::unique_ptr<CConversionLink> CConversionLink::Open(std::uint32_t number, std::atomic<std::uint32_t>& starts) {
+    auto channel = TConvChannel::open(number);
     if (!channel) return nullptr;
     std::uint32_t timeout = TAMBER_DEFAULT_TCONV_TIMEOUT;
     GetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_TIMEOUT, &timeout);
-    return std::unique_ptr<CConversionLink>(new CConversionLink(std::move(channel), timeout));
+    return std::unique_ptr<CConversionLink>(new CConversionLink(std::move(channel), number, starts, timeout));
 }
 
 CConversionLink::~CConversionLink() { StopWorker(); }
@@ -62,13 +72,14 @@ void CConversionLink::StartWorker() {
     channel_->command_event().reset();
     channel_->response_event().reset();
     const std::vector<std::string> environment = {"ORVANE_HOME=" + plat::orvane_home(),
-                                                  std::string(TCONV_PARENT_ENV) + "=" + std::to_string(getpid())};
+                                                  std::string(TCONV_PARENT_ENV) + "=" + std::to_string(getpid()),
+                                                  std::string(TCONV_CHANNEL_ENV) + "=" + std::to_string(number_)};
     worker_ = plat::spawn_program("ksd_tconv", {}, nullptr, &environment);
     alive_ = worker_ != nullptr;
-    ++starts_;
+    const std::uint32_t start = ++starts_;
     // Always logged: a worker started again means one died or hung, and
     // that object is missing from the index.
-    WriteLogEntry(__FILE__, __LINE__, "Starting tconv for the %dth time\n", starts_);
+    WriteLogEntry(__FILE__, __LINE__, "Starting tconv for the %dth time\n", start);
 }
 
 void CConversionLink::StopWorker() {
@@ -76,17 +87,20 @@ void CConversionLink::StopWorker() {
         TConvBlock block = channel_->block();
         block.set_command(TCONV_CMD_EXIT);
         channel_->command_event().set();
-        if (!worker_->wait(timeoutMs_)) {
+        // A worker stuck in a conversion never reads the exit command:
+        // waiting for it would cost the time-out a second time.
+        if (hung_ || !worker_->wait(timeoutMs_)) {
             worker_->kill();
             worker_->wait(plat::INFINITE);
         }
         worker_.reset();
     }
-    EndStrayWorkers();
+    hung_ = false;
+    EndStrayWorkers(number_, timeoutMs_);
     alive_ = false;
 }
 
-void CConversionLink::EndStrayWorkers() {
+void CConversionLink::EndStrayWorkers(std::optional<std::uint32_t> number, std::uint32_t timeoutMs) {
     const std::string home = plat::orvane_home();
     // Until none is left; a round that ends nothing stops the search, so a
     // process that cannot be ended never holds the indexer.
@@ -94,9 +108,9 @@ void CConversionLink::EndStrayWorkers() {
         ended = false;
         for (const plat::ProcessEntry& entry : plat::list_processes()) {
             if (strcasecmp(program_name(entry.program).c_str(), TCONV_PROGRAM_NAME) != 0) continue;
-            if (!serves_this_home(entry.pid, home)) continue;
+            if (!serves(entry.pid, home, number)) continue;
             auto process = plat::Process::open(entry.pid);
-            if (process && process->kill() && process->wait(timeoutMs_)) ended = true;
+            if (process && process->kill() && process->wait(timeoutMs)) ended = true;
         }
     }
 }
@@ -122,6 +136,7 @@ bool CConversionLink::Call() {
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             WriteLogEntry(__FILE__, __LINE__, "tconv did not answer within %u ms\n", timeoutMs_);
+            hung_ = true;
             return alive_ = false;
         }
     }

@@ -1,7 +1,7 @@
-// A worker that dies or hangs costs only its object: the next object gets a
-// new worker, and the run's log counts the starts, whatever the debug
-// flags. Alone in its program, as
-// it reads the program's log.
+// A worker that dies or hangs costs only its object: the next object of that
+// worker gets a new one, the other workers go on, and the run's log counts
+// the starts, whatever the debug flags. Alone in its program, as it reads
+// the program's log.
 #include <string>
 
 #include "INDEX.h"
@@ -20,30 +20,44 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     return count;
 }
 
+// Objects go to the workers in turn (object k to worker k mod n), so which
+// worker meets the crash and the hang, and how many starts follow, is known.
+struct Case {
+    std::uint32_t workers;
+    std::uint32_t starts;  // the first n, then one per replaced worker that has another object
+};
+
 TEST_F(IndexRestartTest, AWorkerThatDiesOrHangsCostsOnlyItsObject) {
     AddObject("a.txt", "alpha\n");
     AddObject("b.txt", "#crash\nbravo\n");
     AddObject("c.txt", "charlie\n");
     AddObject("d.txt", "#hang\ndelta\n");
     AddObject("e.txt", "echo\n");
+    AddObject("f.txt", "foxtrot\n");
     // Long enough for any healthy answer of a worker on a busy machine; the
     // hanging object waits it out once.
     SetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_TIMEOUT, std::uint32_t{20000});
     const std::string log = GetLogFilePath();
-    const std::size_t before = testsupport::read_file(log).size();
-    const RunResult result = Run();
+    // One worker meets both; of two, the second meets both, each before
+    // another object of its own (b, d, f).
+    for (const Case& c : {Case{1, 3}, Case{2, 4}}) {
+        SCOPED_TRACE(c.workers);
+        SetWorkers(c.workers);
+        const std::size_t before = testsupport::read_file(log).size();
+        const RunResult result = Run();
 
-    EXPECT_EQ(result.outcome, RunOutcome::used);
-    EXPECT_EQ(result.objects, 3u);
-    for (const char* word : {"alpha", "charlie", "echo"}) EXPECT_EQ(Search(word).size(), 1u) << word;
-    for (const char* word : {"bravo", "delta"}) EXPECT_EQ(Search(word).size(), 0u) << word;
+        EXPECT_EQ(result.outcome, RunOutcome::used);
+        EXPECT_EQ(result.objects, 4u);
+        for (const char* word : {"alpha", "charlie", "echo", "foxtrot"}) EXPECT_EQ(Search(word).size(), 1u) << word;
+        for (const char* word : {"bravo", "delta"}) EXPECT_EQ(Search(word).size(), 0u) << word;
 
-    const std::string entries = testsupport::read_file(log).substr(before);
-    EXPECT_EQ(count_of(entries, "Starting tconv for the 1th time"), 1u) << entries;
-    EXPECT_EQ(count_of(entries, "Starting tconv for the 2th time"), 1u) << entries;
-    EXPECT_EQ(count_of(entries, "Starting tconv for the 3th time"), 1u) << entries;
-    EXPECT_EQ(count_of(entries, "Starting tconv for the 4th time"), 0u) << entries;
-
+        const std::string entries = testsupport::read_file(log).substr(before);
+        for (std::uint32_t start = 1; start <= c.starts; ++start)
+            EXPECT_EQ(count_of(entries, "Starting tconv for the " + std::to_string(start) + "th time"), 1u)
+                << start << entries;
+        EXPECT_EQ(count_of(entries, "Starting tconv for the " + std::to_string(c.starts + 1) + "th time"), 0u)
+            << entries;
+    }
 }
 
 }  // namespace

@@ -252,6 +252,40 @@ TEST_F(IndexRunTest, AFullDiskFailsTheRunOnStandardErrorAndLeavesTheSearchableIn
     EXPECT_EQ(Search("u1x1").size(), 0u);
 }
 
+TEST_F(IndexRunTest, SeveralWorkersBuildTheIndexOfOneByteForByte) {
+    // Enough objects to keep every worker busy and to flush more than once
+    // (400000 pending words): texts of several pieces, attributes, dates,
+    // objects that are not indexed, and a worker that dies on the way.
+    for (int i = 0; i < 60; ++i) {
+        std::string text = "#date " + std::to_string(86400 * (i + 1)) + "\n@title: Item " + std::to_string(i) + "\n";
+        if (i % 7 == 3) text = "#noopen\n";
+        if (i == 11) text = "#crash\n";
+        if (i % 9 == 5) text += "\n";  // no text
+        else text += numbered_words(i * 1000, i * 1000 + (i % 5 == 0 ? 60000 : 900));
+        AddObject("o" + std::to_string(100 + i) + ".txt", text);
+    }
+    SetWorkers(1);
+    const RunResult one = Run();
+    ASSERT_EQ(one.outcome, RunOutcome::used);
+    const auto expected = SearchableIndexFiles();
+    for (std::uint32_t workers : {3u, 4u}) {
+        SCOPED_TRACE(workers);
+        SetWorkers(workers);
+        const RunResult several = Run();
+        ASSERT_EQ(several.outcome, RunOutcome::used);
+        EXPECT_EQ(several.objects, one.objects);
+        EXPECT_EQ(several.words, one.words);
+        const auto files = SearchableIndexFiles();
+        ASSERT_EQ(files.size(), expected.size());
+        for (const auto& [name, bytes] : expected) {
+            const auto found = files.find(name);
+            ASSERT_NE(found, files.end()) << name;
+            EXPECT_TRUE(found->second == bytes) << name << " differs";
+        }
+    }
+    EXPECT_GT(one.words, 400000u);
+}
+
 TEST_F(IndexRunTest, WorkersLeftInThisHomeAreEndedAndThoseOfOtherHomesAreNot) {
     AddObject("a.txt", "alpha\n");
     auto stray = plat::spawn_program("ksd_tconv", {});

@@ -49,6 +49,20 @@ void RunFixture::Install(const std::string& documents) {
     ASSERT_EQ(installer::install_defaults(documents, &problem), 0u) << problem;
 }
 
+void RunFixture::SetWorkers(std::uint32_t workers) {
+    SetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_WORKERS, workers);
+}
+
+std::map<std::string, std::string> RunFixture::SearchableIndexFiles() {
+    std::string directory;
+    GetRegValue((std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY).c_str(), IDX_REG_SEARCH_LOCATION, directory);
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = testsupport::read_file(entry.path().string());
+    return files;
+}
+
 RunResult RunFixture::Run() {
     CAgent agents;
     agents.Load();

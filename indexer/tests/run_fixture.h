@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,8 +56,14 @@ protected:
     // aside.
     void Install(const std::string& documents);
 
+    // The number of conversion workers of the next runs.
+    void SetWorkers(std::uint32_t workers);
+
     // Loads the agents as they are registered now and runs to the end.
     RunResult Run();
+
+    // Every file of the searchable index's directory, by name, with its bytes.
+    std::map<std::string, std::string> SearchableIndexFiles();
 
     // The documents a query of the engine's language finds, best first.
     std::vector<Found> Search(const std::string& query);

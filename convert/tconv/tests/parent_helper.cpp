@@ -7,6 +7,7 @@
 //   tconv_parent_helper READY_FILE [AGENT_TYPE OBJECT_PATH]
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,7 +17,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 4) return 2;
-    auto link = CConversionLink::Open();
+    std::atomic<std::uint32_t> starts{0};
+    auto link = CConversionLink::Open(0, starts);
     if (!link) return 1;
     link->StartWorker();
     if (!link->Alive()) return 1;

@@ -1,0 +1,160 @@
+#include "document_steps.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Record layout, native byte order (the record never leaves the process):
+//   kStart  date, opaque size, opaque bytes, location size, location bytes
+//   kField  name size, name bytes, words; kAttribute the same
+//   kBody   words
+// where words are a count, then per word its length in one byte and its bytes.
+enum Step : unsigned char { kStart, kAttribute, kField, kBody };
+
+// Recorded steps are handed over in parts of about this size: the replay
+// wakes once per part, not once per batch of words.
+constexpr std::size_t kPart = 64 * 1024;
+
+class Reader {
+public:
+    Reader(const unsigned char* at, const unsigned char* end) : at_(at), end_(end) {}
+    bool done() const { return at_ == end_; }
+    unsigned char byte() { return *at_++; }
+    std::uint32_t word() {
+        std::uint32_t value;
+        std::memcpy(&value, at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+    const unsigned char* bytes(std::size_t size) {
+        const unsigned char* start = at_;
+        at_ += size;
+        return start;
+    }
+    std::uint32_t items(std::vector<IDXWORDITEMSTRUCT>& items) {
+        const std::uint32_t count = word();
+        if (items.size() < count) items.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const unsigned char length = byte();
+            items[i].length = length;
+            std::memcpy(items[i].text, bytes(length), length);
+            items[i].text[length] = '\0';
+        }
+        return count;
+    }
+
+private:
+    const unsigned char* at_;
+    const unsigned char* end_;
+};
+
+}  // namespace
+
+void CDocumentSteps::Append(const void* bytes, std::size_t size) {
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    m_recording.insert(m_recording.end(), from, from + size);
+}
+
+void CDocumentSteps::AppendItems(const IDXWORDITEMSTRUCT* items, std::uint32_t count) {
+    AppendWord(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto length = static_cast<unsigned char>(std::min<std::uint32_t>(items[i].length, 99));
+        m_recording.push_back(length);
+        Append(items[i].text, length);
+    }
+    if (m_recording.size() >= kPart) Publish(false);
+}
+
+void CDocumentSteps::Start(std::int32_t date, const unsigned char* opaque, std::size_t size,
+                           const std::string& location) {
+    if (m_abandoned) return;
+    m_recording.push_back(kStart);
+    AppendWord(static_cast<std::uint32_t>(date));
+    AppendWord(static_cast<std::uint32_t>(size));
+    Append(opaque, size);
+    AppendWord(static_cast<std::uint32_t>(location.size()));
+    Append(location.data(), location.size());
+}
+
+void CDocumentSteps::Attribute(const char* name, const IDXWORDITEMSTRUCT* items, std::uint32_t count,
+                               bool alsoWords) {
+    if (m_abandoned) return;
+    const std::size_t length = std::strlen(name);
+    m_recording.push_back(alsoWords ? kAttribute : kField);
+    AppendWord(static_cast<std::uint32_t>(length));
+    Append(name, length + 1);
+    AppendItems(items, count);
+}
+
+void CDocumentSteps::Body(const IDXWORDITEMSTRUCT* items, std::uint32_t count) {
+    if (m_abandoned) return;
+    m_recording.push_back(kBody);
+    AppendItems(items, count);
+}
+
+void CDocumentSteps::Finish(std::exception_ptr failure) {
+    m_failure = std::move(failure);
+    Publish(true);
+}
+
+void CDocumentSteps::Publish(bool last) {
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return m_published.size() < kHeldBytes || m_abandoned; });
+    if (!m_abandoned) m_published.insert(m_published.end(), m_recording.begin(), m_recording.end());
+    m_recording.clear();
+    m_finished = last;
+    m_changed.notify_all();
+}
+
+void CDocumentSteps::Abandon() {
+    std::lock_guard lock(m_lock);
+    m_abandoned = true;
+    m_published = {};
+    m_changed.notify_all();
+}
+
+bool CDocumentSteps::Replay(Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items) {
+    std::vector<unsigned char> part;
+    // The stored record is read through its header's fields: it is copied
+    // out of the part, where it may lie unaligned.
+    std::vector<unsigned char> opaque;
+    std::string text;
+    bool started = false;
+    for (bool last = false; !last;) {
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return !m_published.empty() || m_finished; });
+            part.swap(m_published);
+            m_published.clear();
+            // Publish(true) appends before it marks the end: all is here.
+            last = m_finished;
+            m_changed.notify_all();
+        }
+        // A step never spans two parts: parts are handed over between steps.
+        Reader in(part.data(), part.data() + part.size());
+        while (!in.done()) {
+            const auto step = static_cast<Step>(in.byte());
+            if (step == kStart) {
+                const auto date = static_cast<std::int32_t>(in.word());
+                const std::uint32_t size = in.word();
+                const unsigned char* record = in.bytes(size);
+                opaque.assign(record, record + size);
+                const std::uint32_t length = in.word();
+                text.assign(reinterpret_cast<const char*>(in.bytes(length)), length);
+                sink.Start(date, reinterpret_cast<const KSDOPAQUEDATA*>(opaque.data()), text);
+                started = true;
+            } else if (step == kBody) {
+                const std::uint32_t count = in.items(items);
+                sink.Body(items.data(), count);
+            } else {
+                const std::uint32_t length = in.word();
+                const auto* name = reinterpret_cast<const char*>(in.bytes(length + 1));
+                const std::uint32_t count = in.items(items);
+                sink.Attribute(name, items.data(), count, step == kAttribute);
+            }
+        }
+    }
+    if (m_failure) std::rethrow_exception(m_failure);
+    return started;
+}
