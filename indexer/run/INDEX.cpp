@@ -24,9 +24,10 @@ constexpr std::size_t kHeader = sizeof(KSDOPAQUEDATA);
 constexpr std::size_t kHandleAt = offsetof(KSDOPAQUEDATA, objectHandleLength);
 constexpr std::size_t kInitialBuffer = 1024;
 constexpr std::uint32_t kBatch = 128;
-// Objects handed to each worker ahead of the replay: one being converted
-// while the one before it waits for its turn.
-constexpr std::size_t kObjectsPerWorker = 2;
+// Objects in flight per worker: enough that the other workers go on
+// converting while one spends seconds on a large document that the replay
+// waits for. What their records hold is bounded apart (CHeldSteps::kBudget).
+constexpr std::size_t kObjectsPerWorker = 256;
 
 }  // namespace
 

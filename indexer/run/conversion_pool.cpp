@@ -28,7 +28,7 @@ std::unique_ptr<CConversionPool> CConversionPool::Open(std::uint32_t workers, co
     CConversionLink::EndStrayWorkers(std::nullopt, pool->m_slots.front()->link->TimeoutMs());
     for (auto& slot : pool->m_slots) {
         slot->link->StartWorker();
-        slot->thread = std::thread(&CConversionPool::Serve, std::ref(*slot));
+        slot->thread = std::thread(&CConversionPool::Serve, pool.get(), std::ref(*slot));
     }
     return pool;
 }
@@ -37,16 +37,14 @@ CConversionPool::~CConversionPool() { Close(); }
 
 std::shared_ptr<CDocumentSteps> CConversionPool::Submit(std::uint32_t agentType, const std::string& agentTag,
                                                         const OBJECT_HANDLE* handle) {
-    Slot& slot = *m_slots[m_submitted++ % m_slots.size()];
-    auto steps = std::make_shared<CDocumentSteps>();
+    auto steps = std::make_shared<CDocumentSteps>(m_held);
     const auto* bytes = reinterpret_cast<const unsigned char*>(handle);
     {
-        std::lock_guard lock(slot.lock);
-        slot.queue.push_back({agentType, agentTag,
-                              std::vector<unsigned char>(bytes, bytes + sizeof(handle->length) + handle->length),
-                              steps});
+        std::lock_guard lock(m_lock);
+        m_queue.push_back({agentType, agentTag,
+                           std::vector<unsigned char>(bytes, bytes + sizeof(handle->length) + handle->length), steps});
     }
-    slot.queued.notify_one();
+    m_queued.notify_one();
     return steps;
 }
 
@@ -55,29 +53,37 @@ void CConversionPool::Serve(Slot& slot) {
     for (;;) {
         Request request;
         {
-            std::unique_lock lock(slot.lock);
-            slot.queued.wait(lock, [&] { return slot.closing || !slot.queue.empty(); });
-            if (slot.closing) return;
-            request = std::move(slot.queue.front());
-            slot.queue.pop_front();
+            std::unique_lock lock(m_lock);
+            m_queued.wait(lock, [&] { return m_closing || !m_queue.empty(); });
+            if (m_closing) return;
+            request = std::move(m_queue.front());
+            m_queue.pop_front();
             slot.current = request.steps;
         }
         slot.converter.Convert(*slot.link, request.agentType, request.agentTag, request.handle, *request.steps);
-        std::lock_guard lock(slot.lock);
-        slot.current.reset();
+        bool closing;
+        {
+            std::lock_guard lock(m_lock);
+            slot.current.reset();
+            closing = m_closing;
+        }
+        // A worker that died or hung is replaced at once, so that the next
+        // object, whichever thread takes it, never waits for a start.
+        if (!closing && !slot.link->Alive()) slot.link->EnsureWorker();
     }
 }
 
 void CConversionPool::Close() {
-    for (auto& slot : m_slots) {
-        std::lock_guard lock(slot->lock);
-        slot->closing = true;
-        for (Request& request : slot->queue) request.steps->Finish();
-        slot->queue.clear();
-        // Nobody replays it any more: a converter waiting for room goes on.
-        if (slot->current) slot->current->Abandon();
-        slot->queued.notify_one();
+    {
+        std::lock_guard lock(m_lock);
+        m_closing = true;
+        for (Request& request : m_queue) request.steps->Finish();
+        m_queue.clear();
+        // Nobody replays them any more: a converter waiting for room goes on.
+        for (auto& slot : m_slots)
+            if (slot->current) slot->current->Abandon();
     }
+    m_queued.notify_all();
     for (auto& slot : m_slots)
         if (slot->thread.joinable()) slot->thread.join();
     for (auto& slot : m_slots) slot->link->StopWorker();

@@ -1,9 +1,10 @@
 // The conversion workers of a run: one conversion link, worker process and
-// converting thread per channel. Objects are handed out in enumeration
-// order, object k to worker k mod n, and each thread converts its objects
-// in order into their records (CDocumentSteps), which the run thread
-// replays in that same order. What a worker does to one object (hang, die,
-// time out) touches only that worker's channel and process.
+// converting thread per channel. Objects are queued in enumeration order and
+// each thread takes the next one as soon as it is free, converting it into
+// its record (CDocumentSteps); the run thread replays the records in
+// enumeration order. What a worker does to one object (hang, die, time out)
+// touches only that worker's channel and process, and the others go on
+// with the objects after it.
 #pragma once
 
 #include <atomic>
@@ -38,8 +39,8 @@ public:
 
     std::uint32_t Workers() const { return static_cast<std::uint32_t>(m_slots.size()); }
 
-    // Hands the next object in enumeration order to its worker; returns the
-    // record its conversion fills.
+    // Queues the next object in enumeration order for the first free
+    // worker; returns the record its conversion fills.
     std::shared_ptr<CDocumentSteps> Submit(std::uint32_t agentType, const std::string& agentTag,
                                            const OBJECT_HANDLE* handle);
 
@@ -59,18 +60,19 @@ private:
             : link(std::move(l)), converter(words, std::move(stop)) {}
         std::unique_ptr<CConversionLink> link;
         CObjectConverter converter;
-        std::mutex lock;
-        std::condition_variable queued;
-        std::deque<Request> queue;
+        // The record being converted (guarded by the pool's lock).
         std::shared_ptr<CDocumentSteps> current;
-        bool closing = false;
         std::thread thread;
     };
 
     CConversionPool() = default;
-    static void Serve(Slot& slot);
+    void Serve(Slot& slot);
 
     std::atomic<std::uint32_t> m_starts{0};
+    CHeldSteps m_held;
     std::vector<std::unique_ptr<Slot>> m_slots;
-    std::uint64_t m_submitted = 0;
+    std::mutex m_lock;
+    std::condition_variable m_queued;
+    std::deque<Request> m_queue;
+    bool m_closing = false;
 };

@@ -14,7 +14,7 @@ enum Step : unsigned char { kStart, kAttribute, kField, kBody };
 
 // Recorded steps are handed over in parts of about this size: the replay
 // wakes once per part, not once per batch of words.
-constexpr std::size_t kPart = 64 * 1024;
+constexpr std::size_t kPart = 16 * 1024;
 
 class Reader {
 public:
@@ -51,6 +51,8 @@ private:
 
 }  // namespace
 
+CDocumentSteps::CDocumentSteps(CHeldSteps& held) : m_held(held) {}
+
 void CDocumentSteps::Append(const void* bytes, std::size_t size) {
     const auto* from = static_cast<const unsigned char*>(bytes);
     m_recording.insert(m_recording.end(), from, from + size);
@@ -69,6 +71,8 @@ void CDocumentSteps::AppendItems(const IDXWORDITEMSTRUCT* items, std::uint32_t c
 void CDocumentSteps::Start(std::int32_t date, const unsigned char* opaque, std::size_t size,
                            const std::string& location) {
     if (m_abandoned) return;
+    // Room for a whole part from the start: the recording never grows step by step.
+    m_recording.reserve(kPart + 2048);
     m_recording.push_back(kStart);
     AppendWord(static_cast<std::uint32_t>(date));
     AppendWord(static_cast<std::uint32_t>(size));
@@ -96,22 +100,31 @@ void CDocumentSteps::Body(const IDXWORDITEMSTRUCT* items, std::uint32_t count) {
 void CDocumentSteps::Finish(std::exception_ptr failure) {
     m_failure = std::move(failure);
     Publish(true);
+    std::vector<unsigned char>().swap(m_recording);
 }
 
 void CDocumentSteps::Publish(bool last) {
-    std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return m_published.size() < kHeldBytes || m_abandoned; });
-    if (!m_abandoned) m_published.insert(m_published.end(), m_recording.begin(), m_recording.end());
+    std::unique_lock lock(m_held.lock);
+    // The end is never held back: a finished record frees its converter.
+    m_held.changed.wait(lock, [this, last] {
+        return m_abandoned || last ||
+               (m_published.size() < kHeldBytes && (m_replaying || m_held.bytes < CHeldSteps::kBudget));
+    });
+    if (!m_abandoned) {
+        m_published.insert(m_published.end(), m_recording.begin(), m_recording.end());
+        m_held.bytes += m_recording.size();
+    }
     m_recording.clear();
     m_finished = last;
-    m_changed.notify_all();
+    m_held.changed.notify_all();
 }
 
 void CDocumentSteps::Abandon() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_held.lock);
     m_abandoned = true;
+    m_held.bytes -= m_published.size();
     m_published = {};
-    m_changed.notify_all();
+    m_held.changed.notify_all();
 }
 
 bool CDocumentSteps::Replay(Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items) {
@@ -123,13 +136,16 @@ bool CDocumentSteps::Replay(Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items) {
     bool started = false;
     for (bool last = false; !last;) {
         {
-            std::unique_lock lock(m_lock);
-            m_changed.wait(lock, [this] { return !m_published.empty() || m_finished; });
+            std::unique_lock lock(m_held.lock);
+            m_replaying = true;
+            m_held.changed.notify_all();
+            m_held.changed.wait(lock, [this] { return !m_published.empty() || m_finished; });
+            m_held.bytes -= m_published.size();
             part.swap(m_published);
             m_published.clear();
             // Publish(true) appends before it marks the end: all is here.
             last = m_finished;
-            m_changed.notify_all();
+            m_held.changed.notify_all();
         }
         // A step never spans two parts: parts are handed over between steps.
         Reader in(part.data(), part.data() + part.size());

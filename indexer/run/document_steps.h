@@ -4,8 +4,9 @@
 //
 // The record streams: the run thread replays what is there while the rest is
 // still being converted. A converter that runs ahead of the replay waits
-// once its record holds kHeldBytes not yet replayed, so a long document costs
-// a bounded amount of memory however far ahead it is converted.
+// once its record holds kHeldBytes not yet replayed, or once the records of
+// the run together hold CHeldSteps::kBudget (unless its record is the one
+// being replayed), so converting ahead costs a bounded amount of memory.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,15 @@
 #include <vector>
 
 #include "ksd_idx.h"
+
+// What the records of one run share: one lock for all of them, and the
+// bytes they hold between recording and replay.
+struct CHeldSteps {
+    static constexpr std::size_t kBudget = std::size_t{16} << 20;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t bytes = 0;
+};
 
 class CDocumentSteps {
 public:
@@ -34,7 +44,9 @@ public:
         virtual void Body(IDXWORDITEMSTRUCT* items, std::uint32_t count) = 0;
     };
 
-    static constexpr std::size_t kHeldBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kHeldBytes = std::size_t{128} << 10;
+
+    explicit CDocumentSteps(CHeldSteps& held);
 
     // Recording, on the converting thread. Every call after Abandon is
     // dropped.
@@ -66,11 +78,14 @@ private:
     // Recorded, not yet published (the converting thread's own).
     std::vector<unsigned char> m_recording;
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
+    // Guards what follows, with every other record of the run.
+    CHeldSteps& m_held;
     // Published, not yet replayed.
     std::vector<unsigned char> m_published;
     bool m_finished = false;
+    // The run thread is replaying this record: it may hold more than the
+    // budget leaves.
+    bool m_replaying = false;
     std::atomic<bool> m_abandoned{false};
     std::exception_ptr m_failure;
 };

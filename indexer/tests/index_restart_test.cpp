@@ -20,11 +20,11 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Objects go to the workers in turn (object k to worker k mod n), so which
-// worker meets the crash and the hang, and how many starts follow, is known.
+// Whichever workers meet the crash and the hang, each failed worker is
+// replaced once, at once.
 struct Case {
     std::uint32_t workers;
-    std::uint32_t starts;  // the first n, then one per replaced worker that has another object
+    std::uint32_t starts;  // the first n, then one per failure
 };
 
 TEST_F(IndexRestartTest, AWorkerThatDiesOrHangsCostsOnlyItsObject) {
@@ -38,9 +38,7 @@ TEST_F(IndexRestartTest, AWorkerThatDiesOrHangsCostsOnlyItsObject) {
     // hanging object waits it out once.
     SetRegValue(TamberKeyPath().c_str(), TAMBER_TCONV_TIMEOUT, std::uint32_t{20000});
     const std::string log = GetLogFilePath();
-    // One worker meets both; of two, the second meets both, each before
-    // another object of its own (b, d, f).
-    for (const Case& c : {Case{1, 3}, Case{2, 4}}) {
+    for (const Case& c : {Case{1, 3}, Case{2, 4}, Case{3, 5}}) {
         SCOPED_TRACE(c.workers);
         SetWorkers(c.workers);
         const std::size_t before = testsupport::read_file(log).size();
