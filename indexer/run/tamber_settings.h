@@ -20,4 +20,4 @@ inline constexpr std::uint32_t TAMBER_DEFAULT_TCONV_TIMEOUT = 60000;
 // beside the run's own, at most TAMBER_DEFAULT_TCONV_WORKERS_MAX.
 inline constexpr const char* TAMBER_TCONV_WORKERS = "TConvWorkers";
 inline constexpr std::uint32_t TAMBER_MAX_TCONV_WORKERS = 16;
-inline constexpr std::uint32_t TAMBER_DEFAULT_TCONV_WORKERS_MAX = 4;
+inline constexpr std::uint32_t TAMBER_DEFAULT_TCONV_WORKERS_MAX = 3;
