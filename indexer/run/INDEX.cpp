@@ -20,10 +20,6 @@ std::atomic<int> CIndex::s_debug{0};
 
 namespace {
 
-constexpr std::size_t kHeader = sizeof(KSDOPAQUEDATA);
-constexpr std::size_t kHandleAt = offsetof(KSDOPAQUEDATA, objectHandleLength);
-constexpr std::size_t kInitialBuffer = 1024;
-constexpr std::uint32_t kBatch = 128;
 // Objects in flight per worker: enough that the other workers go on
 // converting while one spends seconds on a large document that the replay
 // waits for. What their records hold is bounded apart (CHeldSteps::kBudget).
@@ -32,7 +28,7 @@ constexpr std::size_t kObjectsPerWorker = 256;
 }  // namespace
 
 CIndex::CIndex(CIndexOwner& owner, const CAgent& agents, const WORDENUM_VECTORS& words)
-    : m_owner(owner), m_agents(agents), m_wordFns(words), m_opaque(kInitialBuffer), m_items(kBatch) {
+    : m_owner(owner), m_agents(agents), m_wordFns(words), m_opaque(kInitialOpaque), m_items(kWordBatch) {
     m_thread = std::thread(&CIndex::Run, this);
 }
 
@@ -173,13 +169,13 @@ void CIndex::IndexAgent(const AGENT_ENTRY& agent) {
     while (!m_inFlight.empty()) IngestNext();
 }
 
-OBJECT_HANDLE* CIndex::ObjectHandle() { return reinterpret_cast<OBJECT_HANDLE*>(m_opaque.data() + kHandleAt); }
+OBJECT_HANDLE* CIndex::ObjectHandle() { return reinterpret_cast<OBJECT_HANDLE*>(m_opaque.data() + kOpaqueHandleAt); }
 
 void CIndex::ResetOpaque() {
     auto* opaque = reinterpret_cast<KSDOPAQUEDATA*>(m_opaque.data());
     opaque->titleLength = opaque->subjectLength = opaque->authorLength = 0;
     opaque->locationLength = opaque->textLength = 0;
-    opaque->objectHandleLength = static_cast<std::uint32_t>(m_opaque.size() - kHeader);
+    opaque->objectHandleLength = static_cast<std::uint32_t>(m_opaque.size() - kOpaqueHeader);
 }
 
 void CIndex::IndexRoot(const AGENT_ENTRY& agent, const std::string& root) {
@@ -191,8 +187,8 @@ void CIndex::IndexRoot(const AGENT_ENTRY& agent, const std::string& root) {
         std::uint32_t result = call();
         while (result == plat::ERROR_INSUFFICIENT_BUFFER) {
             const std::size_t needed = ObjectHandle()->length;
-            if (needed <= m_opaque.size() - kHeader) break;
-            m_opaque.resize(kHeader + needed);
+            if (needed <= m_opaque.size() - kOpaqueHeader) break;
+            m_opaque.resize(kOpaqueHeader + needed);
             ObjectHandle()->length = static_cast<std::uint32_t>(needed);
             result = call();
         }

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kHeader = sizeof(KSDOPAQUEDATA);
-constexpr std::size_t kHandleAt = offsetof(KSDOPAQUEDATA, objectHandleLength);
-constexpr std::size_t kInitialBuffer = 1024;
-constexpr std::uint32_t kBatch = 128;
 // The engine keeps at most this many bytes of a word.
 constexpr std::uint32_t kMaxWord = 99;
 constexpr std::uint32_t kSummaryChars = 200;
@@ -41,8 +37,8 @@ void fill_item(IDXWORDITEMSTRUCT& item, const unsigned char* word, std::uint32_t
 }  // namespace
 
 CObjectConverter::CObjectConverter(const WORDENUM_VECTORS& words, std::function<bool()> stopRequested)
-    : m_wordFns(words), m_stopRequested(std::move(stopRequested)), m_opaque(kInitialBuffer),
-      m_attributeArea(kInitialBuffer), m_items(kBatch) {}
+    : m_wordFns(words), m_stopRequested(std::move(stopRequested)), m_opaque(kInitialOpaque),
+      m_attributeArea(kInitialOpaque), m_items(kWordBatch) {}
 
 std::uint32_t CObjectConverter::HandleLength() const {
     return reinterpret_cast<const KSDOPAQUEDATA*>(m_opaque.data())->objectHandleLength;
@@ -52,12 +48,12 @@ void CObjectConverter::Convert(CConversionLink& link, std::uint32_t agentType, c
                                const std::vector<unsigned char>& handle, CDocumentSteps& steps) {
     try {
         // The stored record begins with the handle as the agent filled it.
-        const std::size_t size = kHandleAt + handle.size();
+        const std::size_t size = kOpaqueHandleAt + handle.size();
         if (m_opaque.size() < size) m_opaque.resize(size);
         auto* opaque = reinterpret_cast<KSDOPAQUEDATA*>(m_opaque.data());
         opaque->titleLength = opaque->subjectLength = opaque->authorLength = 0;
         opaque->locationLength = opaque->textLength = 0;
-        std::memcpy(m_opaque.data() + kHandleAt, handle.data(), handle.size());
+        std::memcpy(m_opaque.data() + kOpaqueHandleAt, handle.data(), handle.size());
         if (!m_stopRequested()) ConvertObject(link, agentType, agentTag, steps);
         steps.Finish();
     } catch (...) {
@@ -69,7 +65,7 @@ void CObjectConverter::ConvertObject(CConversionLink& link, std::uint32_t agentT
                                      CDocumentSteps& steps) {
     link.EnsureWorker();
     TConvBlock block = link.Block();
-    block.set_open(agentType, reinterpret_cast<const OBJECT_HANDLE*>(m_opaque.data() + kHandleAt));
+    block.set_open(agentType, reinterpret_cast<const OBJECT_HANDLE*>(m_opaque.data() + kOpaqueHandleAt));
     if (!link.Call() || block.open_result() != TCONV_OK) return;
 
     block.set_command(TCONV_CMD_ATTRIBUTES);
@@ -146,16 +142,16 @@ void CObjectConverter::BuildOpaque(std::uint32_t agentType, const unsigned char*
     // The stored data must fit the engine's limit: texts are shortened, the
     // location last.
     const std::size_t handle = HandleLength();
-    std::size_t budget = KSD_OPAQUE_MAX - kHeader - handle - 5;
+    std::size_t budget = KSD_OPAQUE_MAX - kOpaqueHeader - handle - 5;
     for (int i : {3, 0, 1, 2, 4}) {
         lengths[i] = std::min(lengths[i], budget);
         budget -= lengths[i];
     }
 
-    const std::size_t needed = kHeader + handle + lengths[0] + lengths[1] + lengths[2] + lengths[3] + kTextRoom;
+    const std::size_t needed = kOpaqueHeader + handle + lengths[0] + lengths[1] + lengths[2] + lengths[3] + kTextRoom;
     if (m_opaque.size() < needed) m_opaque.resize(needed);
 
-    unsigned char* at = m_opaque.data() + kHeader + handle;
+    unsigned char* at = m_opaque.data() + kOpaqueHeader + handle;
     for (int i = 0; i < 5; ++i) {
         std::memcpy(at, values[i], lengths[i]);
         at[lengths[i]] = '\0';
@@ -179,7 +175,7 @@ void CObjectConverter::AddAttributes(const std::string& agentTag, CDocumentSteps
         std::uint32_t count = 0;
         const unsigned char* word;
         std::uint32_t length;
-        while (count < kBatch && m_wordFns.NextWord(at, static_cast<std::uint32_t>(end - at), &word, &length)) {
+        while (count < kWordBatch && m_wordFns.NextWord(at, static_cast<std::uint32_t>(end - at), &word, &length)) {
             fill_item(m_items[count++], word, length, end);
             at = word + length;
         }
@@ -230,7 +226,7 @@ std::uint32_t CObjectConverter::BreakText(unsigned char* text, std::uint32_t len
     std::uint32_t wordLength;
     while (m_wordFns.NextWord(at, static_cast<std::uint32_t>(end - at), &word, &wordLength)) {
         fill_item(m_items[count++], word, wordLength, areaEnd);
-        if (count == kBatch) {
+        if (count == kWordBatch) {
             steps.Body(m_items.data(), count);
             count = 0;
         }

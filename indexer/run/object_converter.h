@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,14 @@
 #include "ksd_idx.h"
 #include "ksd_words.h"
 #include "tconv_channel.h"
+
+// The stored record (KSDOPAQUEDATA): its header, where its object handle
+// begins, and the room its buffers start with.
+inline constexpr std::size_t kOpaqueHeader = sizeof(KSDOPAQUEDATA);
+inline constexpr std::size_t kOpaqueHandleAt = offsetof(KSDOPAQUEDATA, objectHandleLength);
+inline constexpr std::size_t kInitialOpaque = 1024;
+// Words reach the engine in batches of at most this many items.
+inline constexpr std::uint32_t kWordBatch = 128;
 
 // The longest object handle a document can carry: it must fit the channel
 // block and, with the five zeros of its texts, the engine's stored data.
