@@ -1,5 +1,6 @@
 #include "tconv.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -18,6 +19,10 @@ volatile sig_atomic_t g_quit = 0;
 
 // How often the serve loop looks at the quit flag while no command comes.
 constexpr std::uint32_t kQuitPollMs = 200;
+
+// Text delivered for one object beyond which its memory is handed back to
+// the system when it is closed.
+constexpr std::uint64_t kTrimAfterBytes = std::uint64_t{1} << 20;
 
 // "Lowest" scheduling priority of the original platform, as a nice value:
 // conversion yields to the user's work without starving.
@@ -74,6 +79,12 @@ void close_document(TConvWorker& worker) {
     worker.text = worker.document = DA_INVALID_HANDLE;
     worker.object = AGENT_INVALID_HANDLE;
     worker.firstRead = false;
+    // A large document (a PDF of thousands of pages) leaves tens of MB of
+    // freed heap behind, which the C library keeps; the indexer runs
+    // several workers, and a worker that keeps its largest document's memory
+    // while it converts small ones counts against all of them together.
+    if (worker.textBytes > kTrimAfterBytes) malloc_trim(0);
+    worker.textBytes = 0;
 }
 
 std::uint32_t open_object(TConvWorker& worker, TConvBlock block) {
@@ -145,6 +156,7 @@ void read_text(TConvWorker& worker, TConvBlock block) {
                                   : TAReadNext(worker.text, at, room, &count);
         worker.firstRead = false;
         if (count > room) count = room;
+        worker.textBytes += count;
     }
     block.set_read_result(static_cast<std::uint32_t>(result));
     block.set_read_count(count);

@@ -19,6 +19,7 @@ struct TConvWorker {
     DAHANDLE document = DA_INVALID_HANDLE;
     TAHANDLE text = DA_INVALID_HANDLE;
     bool firstRead = false;  // the next read starts the text
+    std::uint64_t textBytes = 0;  // delivered for the open object
     bool debug = false;      // diagnostics in the worker's log
     std::unique_ptr<TConvChannel> channel;
     // Where the agent writes an attribute answer before it goes into the
