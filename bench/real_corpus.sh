@@ -55,13 +55,13 @@ QUERIES=(
   "rare|bogomips"
   "common|file"
   "and2|+memory^+allocation"
-  "or2|--engine^mutex or semaphore^--rank^mutex semaphore"
+  "or2|--advanced^mutex OR semaphore^--rank^mutex semaphore"
   "phrase2|\"page table\""
   "prefix|sched*"
   "not|+interrupt^-kernel"
   "title|title:interrupt"
   "and3|+network^+device^+driver"
-  "near5|--engine^buffer within 5 overflow^--rank^buffer overflow"
+  "near5|--advanced^buffer WITHIN 5 overflow^--rank^buffer overflow"
 )
 
 # "field value" from /usr/bin/time -v output; elapsed m:ss.xx or h:mm:ss in seconds.
