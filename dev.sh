@@ -11,8 +11,10 @@ jobs=$(nproc)
 build_packages=(build-essential cmake ninja-build pkg-config
                 qt6-base-dev libgl1-mesa-dev libgmime-3.0-dev libpoppler-cpp-dev libzip-dev
                 libmagic-dev libexpat1-dev libwpd-dev libwps-dev librevenge-dev zlib1g-dev libbz2-dev liblzma-dev
-                libbrotli-dev libzstd-dev shared-mime-info)
-test_packages=(git libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+                libbrotli-dev libzstd-dev libcpp-httplib-dev shared-mime-info)
+# chromium: the search page's test in a real browser.
+test_packages=(git libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+               chromium)
 
 install_packages() {  # install_packages PACKAGE...
     local missing=()

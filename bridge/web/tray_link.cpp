@@ -1,0 +1,67 @@
+#include "tray_link.h"
+
+#include <cstdlib>
+
+#include "ksd_cmn.h"
+#include "platform/library.h"
+
+namespace {
+
+constexpr const char* kTrayLibrary = "ksddll";
+
+bool DisplayAvailable() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+std::unique_ptr<TrayLink> TrayLink::Load() {
+    if (!DisplayAvailable()) return nullptr;
+    std::uint32_t error = 0;
+    std::string detail;
+    auto library = plat::Library::load(kTrayLibrary, &error, &detail);
+    if (!library) {
+        WriteLogEntry(__FILE__, __LINE__, "ksd_web: no tray: %s (error %u)", detail.c_str(), error);
+        return nullptr;
+    }
+    const auto open = library->function<ConnectionFn>("OpenConnection");
+    const auto close = library->function<ConnectionFn>("CloseConnection");
+    if (!open || !close) {
+        WriteLogEntry(__FILE__, __LINE__, "ksd_web: no tray: %s lacks its connection calls", library->path().c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<TrayLink>(new TrayLink(std::move(library), open, close));
+}
+
+TrayLink::TrayLink(std::unique_ptr<plat::Library> library, ConnectionFn open, ConnectionFn close)
+    : library_(std::move(library)), open_(open), close_(close), thread_([this] { Run(); }) {}
+
+TrayLink::~TrayLink() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+}
+
+void TrayLink::Tell(bool opened) {
+    {
+        std::lock_guard guard(lock_);
+        events_.push_back(opened);
+    }
+    changed_.notify_one();
+}
+
+void TrayLink::Run() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+        changed_.wait(guard, [this] { return stopping_ || !events_.empty(); });
+        if (events_.empty()) return;
+        const bool opened = events_.front();
+        events_.pop_front();
+        guard.unlock();
+        (opened ? open_ : close_)();
+        guard.lock();
+    }
+}
