@@ -331,6 +331,25 @@ TEST_F(WebServer, TheAddressIsTheUsersAloneAndEndsWithTheServer) {
     EXPECT_FALSE(std::filesystem::exists(AddressFile()));
 }
 
+TEST_F(WebServer, WithADisplayTheTrayIsLoadedAndToldOfSessions) {
+    WebProcess web({}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(web.started());
+    const std::string maps = "/proc/" + std::to_string(web.process().pid()) + "/maps";
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::read_file(maps).find("/ksddll.so") != std::string::npos; }));
+    httplib::Client client = web.Client();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 2; ++i) {
+        auto opened = client.Post((web.base() + "session").c_str(), "", "text/plain");
+        ASSERT_TRUE(opened && opened->status == 200);
+        tokens.push_back(opened->body.substr(8, opened->body.size() - 9));
+    }
+    EXPECT_EQ(client.Post((web.base() + "session/close?s=" + tokens[0]).c_str(), "", "text/plain")->status, 200);
+    // Searches go on whatever the tray does.
+    EXPECT_TRUE(web.Search("q=roast").starts_with("docs=1 3 3\n"));
+    // The tray's window thread ends with the process, cleanly.
+    EXPECT_EQ(web.Stop(), 0);
+}
+
 TEST_F(WebServer, BadCommandLinesAndTakenPortsAreReported) {
     const std::string program = testsupport::app_dir() + "/ksd_web";
     for (const std::vector<std::string>& args : {std::vector<std::string>{"ksd_web", "--port", "70000"},
