@@ -50,10 +50,14 @@ std::unique_ptr<plat::Process> GetProcHandleFromName(const std::string& name) {
     if (g_method == Method::none) return nullptr;
     for (const plat::ProcessEntry& entry : plat::list_processes()) {
         // A process whose program cannot be read (another user's) is skipped.
-        if (entry.program.empty() || !same_ignoring_case(program_name(entry.program), name)) continue;
+        if (entry.program.empty() || !ProgramHasName(entry.program, name)) continue;
         if (auto process = plat::Process::open(entry.pid)) return process;
     }
     return nullptr;
 }
 
 void GetProcHandleFromNameDeinit() { g_method = Method::none; }
+
+bool ProgramHasName(const std::string& programPath, const std::string& name) {
+    return same_ignoring_case(program_name(programPath), name);
+}

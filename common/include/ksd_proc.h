@@ -13,3 +13,8 @@ void GetProcHandleFromNameInit();
 std::unique_ptr<plat::Process> GetProcHandleFromName(const std::string& name);
 
 void GetProcHandleFromNameDeinit();
+
+// Whether a program file (a full path) has the program name `name`: its
+// file name without the extension, regardless of case. The rule of
+// GetProcHandleFromName, for callers that look at every match.
+bool ProgramHasName(const std::string& programPath, const std::string& name);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace plat {
 
@@ -82,6 +83,22 @@ std::string home_identity() {
     return cached.identity;
 }
 
+// The data home the variables name: $ORVANE_HOME, else $XDG_DATA_HOME/orvane
+// (only when absolute), else <home>/.local/share/orvane; a relative path
+// is taken from `cwd`. Normalised, without a trailing '/'.
+std::string home_named_by(const std::string& orvane, const std::string& data, const std::string& home,
+                          const std::string& cwd) {
+    std::filesystem::path path = orvane;
+    if (path.empty()) {
+        path = (!data.empty() && data[0] == '/') ? std::filesystem::path(data) / "orvane"
+                                                 : std::filesystem::path(home) / ".local/share/orvane";
+    }
+    if (path.is_relative()) path = std::filesystem::path(cwd) / path;
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 void install_dir_anchor() {}
 
 }  // namespace
@@ -109,16 +126,32 @@ std::string orvane_home() {
     if (!cached.result.empty() && orvane == cached.orvane_home && data == cached.data_home && home_dir == cached.home)
         return cached.result;
 
-    std::filesystem::path home = orvane;
-    if (home.empty()) {
-        home = (!data.empty() && data[0] == '/') ? std::filesystem::path(data) / "orvane"
-                                                 : std::filesystem::path(user_home()) / ".local/share/orvane";
-    }
-    std::string text = std::filesystem::absolute(home).lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    std::string text = home_named_by(orvane, data, home_dir.empty() ? user_home() : home_dir,
+                                     std::filesystem::current_path().string());
     make_directories(text, 0700);
     cached = {orvane, data, home_dir, text};
     return text;
+}
+
+std::string process_data_home(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream file(proc + "/environ", std::ios::binary);
+    if (!file) return {};
+    std::string orvane, data, home;
+    bool any = false;
+    for (std::string entry; std::getline(file, entry, '\0');) {
+        any = true;
+        if (entry.starts_with("ORVANE_HOME=")) orvane = entry.substr(12);
+        else if (entry.starts_with("XDG_DATA_HOME=")) data = entry.substr(14);
+        else if (entry.starts_with("HOME=")) home = entry.substr(5);
+    }
+    char cwd[PATH_MAX];
+    const ssize_t length = readlink((proc + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    // Another user's process, or one that is gone.
+    if (!any || length <= 0) return {};
+    const std::string named = home_named_by(orvane, data, home.empty() ? user_home() : home, std::string(cwd, length));
+    char resolved[PATH_MAX];
+    return realpath(named.c_str(), resolved) ? std::string(resolved) : named;
 }
 
 std::string runtime_dir() {

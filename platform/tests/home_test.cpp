@@ -1,14 +1,18 @@
 #include "platform/exceptions.h"
 #include "platform/home.h"
+#include "platform/process.h"
 
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 using namespace plat;
 
@@ -50,6 +54,37 @@ TEST(Home, FallsBackToXdgDataHomeThenHome) {
     EXPECT_EQ(orvane_home(), home.dir() + "/.local/share/orvane");
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(Home, AnotherProcessesDataHomeComesFromItsEnvironment) {
+    testsupport::TempHome home;
+    const std::string cwd = std::filesystem::current_path().string();
+    struct Case {
+        std::vector<std::string> environment;
+        std::string home;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"ORVANE_HOME=" + home.home()}, real(home.home())},
+             {{"ORVANE_HOME=relative/home/"}, cwd + "/relative/home"},
+             {{"ORVANE_HOME=", "XDG_DATA_HOME=" + home.path("data")}, home.path("data") + "/orvane"},
+             {{"ORVANE_HOME=", "XDG_DATA_HOME=relative", "HOME=" + home.path("user")},
+              home.path("user") + "/.local/share/orvane"},
+         }) {
+        auto child = spawn_program("sleep", {"60"}, nullptr, &c.environment);
+        ASSERT_TRUE(child);
+        // Until its program runs, a process shows no environment.
+        std::string found;
+        for (int i = 0; i < 6000 && (found = process_data_home(child->pid())).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(found, c.home) << c.environment.front();
+        child->kill();
+        child->wait(INFINITE);
+    }
+    auto ended = spawn_program("true", {});
+    ASSERT_TRUE(ended);
+    const pid_t pid = ended->pid();
+    ended->wait(INFINITE);
+    EXPECT_EQ(process_data_home(pid), "");
 }
 
 TEST(Home, RuntimeDirectoryIsPrivateAndDistinctPerHome) {

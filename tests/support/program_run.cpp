@@ -11,7 +11,7 @@ extern char** environ;
 namespace testsupport {
 
 ProgramOutcome run_program(const std::string& program, std::vector<std::string> args, const std::string& scratch,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, const std::optional<std::string>& input) {
     const std::string out = scratch + "/program.out";
     const std::string err = scratch + "/program.err";
     std::vector<std::string> variables = environment;
@@ -32,6 +32,11 @@ ProgramOutcome run_program(const std::string& program, std::vector<std::string> 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string in = scratch + "/program.in";
+    if (input) {
+        write_file(in, *input);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    }
     ProgramOutcome outcome;
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {

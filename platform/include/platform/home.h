@@ -1,6 +1,8 @@
 // Where the installation lives and where its data and run-time objects go.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,12 @@ namespace plat {
 // Read from the environment on every call, so a test may switch homes.
 // The directory is created (mode 0700) when missing.
 std::string orvane_home();
+
+// The data home of another process of this user, as the environment it was
+// started with names it (its real path when that exists); "" when that
+// environment cannot be read (another user's process, one that ended, one
+// whose program has not started yet).
+std::string process_data_home(pid_t pid);
 
 // Directory of the run-time objects of this home (lock files of named
 // mutexes, window sockets): short enough for Unix socket paths, private to
