@@ -8,9 +8,7 @@
 // reuses the index.
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,18 +52,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = std::filesystem::absolute(argv[1]).string();
     const long documents = argc > 2 ? std::atol(argv[2]) : 20000;
-    // Before the common library reads any setting: the settings home.
-    setenv("ORVANE_HOME", (dir + "/home").c_str(), 1);
-    // A desktop session has its run-time directory on tmpfs
-    // ($XDG_RUNTIME_DIR, where the lock files and sockets go); without a
-    // session, one of its own in /dev/shm when that is there.
-    if (!std::getenv("XDG_RUNTIME_DIR") && std::filesystem::is_directory("/dev/shm")) {
-        const std::string runtime = "/dev/shm/orvane-bench-" + std::to_string(geteuid());
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    std::printf("run-time directory %s\n", std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "(/tmp)");
+    corpus::use_bench_home(dir);
     if (!corpus::install_with_index(dir, documents)) return 1;
 
     // Two words of middling frequency: many matches to rank.

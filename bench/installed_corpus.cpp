@@ -1,5 +1,8 @@
 #include "installed_corpus.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +31,17 @@ bool install_with_index(const std::string& dir, long documents) {
     }
     if (std::FILE* done = std::fopen(marker.c_str(), "w")) std::fclose(done);
     return true;
+}
+
+void use_bench_home(const std::string& dir) {
+    setenv("ORVANE_HOME", (dir + "/home").c_str(), 1);
+    if (!std::getenv("XDG_RUNTIME_DIR") && std::filesystem::is_directory("/dev/shm")) {
+        const std::string runtime = "/dev/shm/orvane-bench-" + std::to_string(geteuid());
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    std::printf("run-time directory %s\n", std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "(/tmp)");
 }
 
 }  // namespace corpus

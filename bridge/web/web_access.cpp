@@ -53,8 +53,12 @@ std::string PageAddress(int port, const std::string& secret) {
 }
 
 bool HostAllowed(std::string_view host, int port) {
-    const std::string suffix = ":" + std::to_string(port);
-    return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+    std::string suffix(1, ':');
+    suffix += std::to_string(port);
+    for (const std::string_view name : {"127.0.0.1", "localhost"})
+        if (host.size() == name.size() + suffix.size() && host.starts_with(name) && host.ends_with(suffix))
+            return true;
+    return false;
 }
 
 bool OriginAllowed(std::string_view origin, int port) {

@@ -96,6 +96,9 @@ WebServer::WebServer(WebServerOptions options)
         const int on = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     });
+    // Answers go out whole at once: waiting to fill a packet (Nagle) while
+    // the browser delays its acknowledgement costs 40 ms a request.
+    http_->set_tcp_nodelay(true);
     http_->set_keep_alive_max_count(1000);
     http_->set_payload_max_length(64 * 1024);
     http_->set_default_headers(kSafetyHeaders);
