@@ -96,16 +96,21 @@ void TrayWindow::PlaceAtCursor(QDialog& box) {
     box.move(std::max(cursor.x() - box.width(), area.left()), std::max(cursor.y() - box.height(), area.top()));
 }
 
-void TrayWindow::ConfirmExit() {
-    if (confirm_) {
-        confirm_->raise();
-        confirm_->activateWindow();
-        return;
+bool TrayWindow::OpenOnce(QPointer<QDialog>& open, QDialog& box, int id, TrayStringId title) {
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return false;
     }
+    open = &box;
+    SetId(&box, id);
+    box.setWindowTitle(Text(texts_.get(title)));
+    return true;
+}
+
+void TrayWindow::ConfirmExit() {
     QDialog box;
-    confirm_ = &box;
-    SetId(&box, IDD_CONFIRM_EXIT);
-    box.setWindowTitle(Text(texts_.get(IDS_CONFIRM_TITLE)));
+    if (!OpenOnce(confirm_, box, IDD_CONFIRM_EXIT, IDS_CONFIRM_TITLE)) return;
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(new QLabel(Text(texts_.get(IDS_CONFIRM_QUESTION)), &box));
     layout->addWidget(new QLabel(Text(texts_.get(IDS_CONFIRM_NOTE)), &box));
@@ -124,15 +129,8 @@ void TrayWindow::ConfirmExit() {
 }
 
 void TrayWindow::ShowAbout() {
-    if (about_) {
-        about_->raise();
-        about_->activateWindow();
-        return;
-    }
     QDialog box;
-    about_ = &box;
-    SetId(&box, IDD_ABOUT);
-    box.setWindowTitle(Text(texts_.get(IDS_ABOUT_TITLE)));
+    if (!OpenOnce(about_, box, IDD_ABOUT, IDS_ABOUT_TITLE)) return;
     box.setWindowIcon(WindowIcon());
     auto* form = new QFormLayout(&box);
     form->addRow(Text(texts_.get(IDS_BUILD_VERSION)), new QLabel(kBuildVersion, &box));

@@ -50,6 +50,9 @@ private:
     void ConnectionChanged(long change);
     // Bottom-right corner at the cursor, kept on the screen.
     void PlaceAtCursor(QDialog& box);
+    // Raises the box already open in `open` (false), or makes `box` the one
+    // open, with its id and title.
+    bool OpenOnce(QPointer<QDialog>& open, QDialog& box, int id, TrayStringId title);
 
     const TrayTexts& texts_;
     long connections_ = 0;

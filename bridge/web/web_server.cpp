@@ -6,6 +6,8 @@
 #include <charconv>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "brlink_state.h"

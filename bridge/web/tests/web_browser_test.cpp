@@ -256,6 +256,19 @@ protected:
     testsupport::TempHome home_;
 };
 
+// Types the words into an empty search box and submits them with `count`
+// results a page; true once the status begins with `status`.
+bool Search(Browser& browser, const std::string& words, const std::string& count, const std::string& status) {
+    browser.Evaluate("document.getElementById('q').value = ''; document.getElementById('count').value = '" + count +
+                     "'; ''");
+    browser.Click("#q");
+    browser.Type(words);
+    browser.Click("#submit");
+    const bool shown = browser.Until("document.getElementById('status').textContent.startsWith('" + status + "')");
+    if (!shown) ADD_FAILURE() << browser.Evaluate("document.getElementById('status').textContent");
+    return shown;
+}
+
 // ksd_web with a stand-in for the desktop's opener, ended with the test.
 class WebServerProcess {
 public:
@@ -297,12 +310,7 @@ TEST_F(WebBrowser, SearchesPagesViewsAndOpensTheSample) {
 
     // Five a page: ranked by three words, the sample's documents that have
     // "the" (all eight) fill two.
-    browser.Evaluate("document.getElementById('count').value = '5'; ''");
-    browser.Click("#q");
-    browser.Type("the lighthouse keeper");
-    browser.Click("#submit");
-    ASSERT_TRUE(browser.Until("document.getElementById('status').textContent.startsWith('Results 1\\u20135 of ')"))
-        << browser.Evaluate("document.getElementById('status').textContent");
+    ASSERT_TRUE(Search(browser, "the lighthouse keeper", "5", "Results 1\\u20135 of "));
     EXPECT_EQ(browser.Evaluate("String(document.querySelectorAll('#results .result').length)"), "5");
     EXPECT_EQ(browser.Evaluate("String(document.getElementById('pages').hidden)"), "false");
     browser.Picture("web-results.png");
@@ -315,12 +323,7 @@ TEST_F(WebBrowser, SearchesPagesViewsAndOpensTheSample) {
     ASSERT_TRUE(browser.Until("document.getElementById('status').textContent.startsWith('Results 1\\u2013')"));
 
     // A query of its own for the lighthouse document: quick view, then Open.
-    browser.Evaluate("document.getElementById('q').value = ''; document.getElementById('count').value = '10'; ''");
-    browser.Click("#q");
-    browser.Type("+lighthouse +keeper");
-    browser.Click("#submit");
-    ASSERT_TRUE(browser.Until("document.getElementById('status').textContent.startsWith('Results 1\\u20131 of 1')"))
-        << browser.Evaluate("document.getElementById('status').textContent");
+    ASSERT_TRUE(Search(browser, "+lighthouse +keeper", "10", "Results 1\\u20131 of 1"));
     const std::string location = browser.Evaluate("document.querySelector('#results .location').textContent");
     EXPECT_TRUE(location.ends_with("lighthouse-keepers.txt")) << location;
 
