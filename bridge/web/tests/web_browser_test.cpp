@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -93,7 +94,10 @@ std::string StringField(const std::string& json, const std::string& key) {
 // 3 (commands) and 4 (answers and events), one page attached.
 class Browser {
 public:
-    Browser(const std::string& profile) {
+    explicit Browser(const std::string& profile) {
+        // A browser that ended is reported by the failed write, not by
+        // SIGPIPE ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
         int commands[2], answers[2];
         if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -188,9 +192,16 @@ public:
         return StringField(answer, "value");
     }
 
-    // Waits (a minute at most) until the expression gives "yes".
+    // Waits (a minute at most) until the expression gives "yes". While a
+    // page loads it has no context to evaluate in yet: not yet, too.
     bool Until(const std::string& condition) {
-        return testsupport::eventually([&] { return Evaluate("(" + condition + ") ? 'yes' : 'no'") == "yes"; });
+        return testsupport::eventually([&] {
+            try {
+                return Evaluate("(" + condition + ") ? 'yes' : 'no'") == "yes";
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        });
     }
 
     // A real click of the mouse in the middle of the element, scrolled
