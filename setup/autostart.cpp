@@ -14,7 +14,7 @@ namespace {
 
 // An argument of an Exec line: quoted when it holds a blank or a reserved
 // character, with '"', '`', '$' and '\' escaped inside the quotes; '%' is
-// doubled either way (Desktop Entry Specification, "The Exec key").
+// doubled either way, as the desktop entry format's Exec key requires.
 std::string exec_argument(const std::string& argument) {
     const bool quote = argument.empty() || argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
     std::string out = quote ? "\"" : "";

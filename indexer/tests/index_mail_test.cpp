@@ -53,7 +53,7 @@ TEST_F(IndexMailTest, MailIsSearchableByItsFieldsAndWordsAndOpens) {
                           Case{"mboxword", "Harbour lights"}, Case{"newsword", "Newsletter"},
                           Case{"archiveword", "Old times"}, Case{"mhword and one", "First MH"},
                           Case{"attachmentword", "notes.txt"}, Case{"innerword", "Inner news"},
-                          Case{"specword", "spec.txt"}, Case{"location: work and bodyword", "Re: Projekt \xDC" "bersicht"}}) {
+                          Case{"planword", "plan.txt"}, Case{"location: work and bodyword", "Re: Projekt \xDC" "bersicht"}}) {
         const auto found = Search(std::string("ksda: xx1 and ") + c.query);
         ASSERT_EQ(found.size(), 1u) << c.query;
         EXPECT_EQ(found[0].title, c.title) << c.query;

@@ -127,10 +127,10 @@ void make_standard_stores(const std::string& home) {
                         "Content-Type: text/plain; charset=iso-8859-1\n"));
     put_maildir(maildir + "/.Work", "1672735800.M3P1.host", attachments_message(), "RS");
     put_maildir(maildir + "/.Work.Projects", "1672800000.M4P1.host",
-                message("Specification",
+                message("Floor plan",
                         "--d\nContent-Type: text/plain\n\npost body\n"
-                        "--d\nContent-Type: text/plain; name=\"spec.txt\"\n"
-                        "Content-Disposition: attachment; filename=\"spec.txt\"\n\nspecword\n--d--\n",
+                        "--d\nContent-Type: text/plain; name=\"plan.txt\"\n"
+                        "Content-Disposition: attachment; filename=\"plan.txt\"\n\nplanword\n--d--\n",
                         "Content-Class: IPM.Document.Word.Document.8\nMIME-Version: 1.0\n"
                         "Content-Type: multipart/mixed; boundary=\"d\"\n"));
     put_maildir(maildir + "/.Work.Projects", "1672800100.M5P1.host",

@@ -38,7 +38,7 @@ const std::string& install_dir();
 // The user's home directory: $HOME, else the account's home directory.
 std::string user_home_dir();
 
-// A per-user base directory of the XDG specification: the value of
+// A per-user XDG base directory: the value of
 // `variable` ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", ...) when it is an
 // absolute path, otherwise `fallback` (".cache", ".config", ...) below the
 // user's home directory. Read from the environment on every call.
