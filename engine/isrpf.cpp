@@ -257,6 +257,15 @@ isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from) {
 namespace {
 
 // A word's readers over all tiers.
+// The number of document records, nearly: every record but each data
+// file's first has a step. Sizing the document ends by it before they are
+// read spares copying them as they grow, and the memory of the copies.
+std::size_t records_stored(const wx7_index& index) {
+    std::size_t records = 0;
+    for (int i = 0; i < index.data_used; ++i) records += index.data[static_cast<std::size_t>(i)].steps + 1;
+    return records;
+}
+
 isr_ptr tiers_of(wx7_index* index, std::string_view word) {
     const int bucket = wx7_word_bucket(word, index->buckets);
     const std::vector<wx7_locmap_entry>* map = index->locmap_used ? &index->map : nullptr;
@@ -280,7 +289,7 @@ isr_ptr isrpf_word(wx7_index* index, std::string_view word) {
     // Every search walks the document ends, mostly in short steps: they are
     // read from the files once and kept with the index.
     if (word == WX7_ENDDOC && !index->locmap_used) {
-        if (!index->document_ends) index->document_ends = isrpf_locations(index, word);
+        if (!index->document_ends) index->document_ends = isrpf_locations(index, word, records_stored(*index));
         return isrp_mem_open(word, std::span<const std::uint32_t>(*index->document_ends));
     }
     return tiers_of(index, word);
