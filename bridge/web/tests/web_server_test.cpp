@@ -201,7 +201,8 @@ TEST_F(WebServer, RefusesRequestsWithoutTheSecretOrForAnotherHost) {
              {"/search?q=roast&secret=" + secret, {}, 403},
              {"/" + secret.substr(0, 63) + "/search?q=roast", {}, 403},
              {"/" + secret + "0/search?q=roast", {}, 403},
-             {"/0" + secret.substr(1) + "/", {}, 403},
+             // The secret with its first digit changed (it may itself be "0").
+             {(secret[0] == '0' ? "/1" : "/0") + secret.substr(1) + "/", {}, 403},
              // A DNS rebinding page: its own name, pointing at this machine.
              {web.base() + "search?q=roast", {{"Host", "attacker.example:" + std::to_string(web.port())}}, 403},
              {web.base() + "search?q=roast", {{"Host", "127.0.0.1"}}, 403},
