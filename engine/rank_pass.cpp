@@ -206,26 +206,3 @@ idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* e
     if (terms.empty()) return {};
     return pass(std::move(terms), maxloc, results).run(documents, deleted, ends, mode);
 }
-
-std::int32_t idxrank_score_hit(idxrank_term& t, std::uint32_t s, std::uint32_t e, std::int32_t score,
-                               std::uint32_t* hits) {
-    const std::uint32_t h = t.reader->loc;
-    ++*hits;
-    if (h - s < 32) {
-        score *= h - s < 8 ? 5 : 4;
-    } else {
-        t.reader->next();
-        if (!t.reader->at_end() && t.reader->loc <= e) {
-            ++*hits;
-            score += score / 2;
-        }
-    }
-    t.reader->skip_to(e + 1, ISR_NOLIMIT);
-    return score;
-}
-
-bool idxrank_deleted(wx7_isr* deleted, std::uint32_t s, std::uint32_t e) {
-    if (!deleted) return false;
-    deleted->skip_to(s, ISR_NOLIMIT);
-    return !deleted->at_end() && deleted->loc <= e;
-}

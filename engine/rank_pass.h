@@ -48,17 +48,36 @@ idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* e
                                 std::uint32_t maxloc, idxrank_result* results, int mode);
 
 // --- Parts of the pass that its speed-ups share ------------------------------
+// Inline: the passes call them for every document.
 
 // The score of the hit a term stands on in document [s, e], `score` being
 // its weight with any proximity bonus: multiplied by 5 or 4 in the first 8
 // or 32 locations of the document, else half as much again with a second
 // hit. Moves the term past the document; counts the hits seen in *hits.
-std::int32_t idxrank_score_hit(idxrank_term& t, std::uint32_t s, std::uint32_t e, std::int32_t score,
-                               std::uint32_t* hits);
+inline std::int32_t idxrank_score_hit(idxrank_term& t, std::uint32_t s, std::uint32_t e, std::int32_t score,
+                                      std::uint32_t* hits) {
+    const std::uint32_t h = t.reader->loc;
+    ++*hits;
+    if (h - s < 32) {
+        score *= h - s < 8 ? 5 : 4;
+    } else {
+        t.reader->next();
+        if (!t.reader->at_end() && t.reader->loc <= e) {
+            ++*hits;
+            score += score / 2;
+        }
+    }
+    t.reader->skip_to(e + 1, ISR_NOLIMIT);
+    return score;
+}
 
 // Whether the deletion marker has a location in document [s, e] (no reader:
 // false).
-bool idxrank_deleted(wx7_isr* deleted, std::uint32_t s, std::uint32_t e);
+inline bool idxrank_deleted(wx7_isr* deleted, std::uint32_t s, std::uint32_t e) {
+    if (!deleted) return false;
+    deleted->skip_to(s, ISR_NOLIMIT);
+    return !deleted->at_end() && deleted->loc <= e;
+}
 
 // The results held: a heap with the lowest score on top.
 class idxrank_heap {

@@ -5,7 +5,8 @@
 namespace {
 
 // The document [*s, *e] that the term stands in; false when none is left.
-bool term_document(const idxrank_term& t, wx7_isr* ends, std::uint32_t* s, std::uint32_t* e) {
+// Inline in both loops, as in one.
+[[gnu::always_inline]] inline bool term_document(const idxrank_term& t, wx7_isr* ends, std::uint32_t* s, std::uint32_t* e) {
     if (t.reader->at_end()) return false;
     ends->skip_to(t.reader->loc, ISR_NOLIMIT);
     if (ends->at_end()) return false;
