@@ -116,6 +116,8 @@ private:
         idxrank_term_entry& t = terms.emplace_back();
         t.text = content;
         if (reader && !reader->at_end()) {
+            // The frequency from an estimate; the pass walks a second reader
+            // of the term, or the estimate's walk again.
             const auto reopen = [&] {
                 isr_ptr again;
                 if (opener == '(') {
