@@ -1,13 +1,15 @@
 // Ranking: one search over the index. The query (a Boolean filter) selects
 // documents; the ranking terms, weighted by their rarity, score them from
-// the positions of their hits; the 200 best are kept.
+// the positions of their hits; the 200 best are kept. CIdxRank::Search
+// drives the modules rank_terms (the ranking text), rank_pass (the scoring
+// pass) and the speed-ups rank_single_term, rank_replay and
+// rank_whole_lists.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "isr.h"
 #include "ksd_words.h"
 
 struct wx7_index;
@@ -34,6 +36,12 @@ struct idxrank_result {
 inline constexpr int IDXRANK_CAPACITY = 200;
 inline constexpr int IDXRANK_TERMS_MAX = 101;
 
+// A count extrapolated in floating point (the pass that gives up, the
+// frequency estimate), saturating at 32 bits.
+inline std::uint32_t idxrank_clamp_count(double value) {
+    return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
 class CIdxRank {
 public:
     explicit CIdxRank(const CTYPE8_VECTORS& chars) : m_chars(chars) {}
@@ -56,43 +64,3 @@ public:
 private:
     const CTYPE8_VECTORS& m_chars;
 };
-
-// The log scale: 16 x log2(x) with the fraction read linearly from the four
-// bits below the top bit. L(1) = 0, L(2) = 16, L(3) = 24, L(1024) = 160.
-std::int32_t idxrank_log_scale(std::uint32_t x);
-
-// The weight of a used ranking term: L(maxloc) - L(frequency), at least 1.
-// A term nearly as frequent as the index is large lands on the same step of
-// the scale as maxloc; weighed 0, its hits would score nothing and the
-// documents found only by it would be passed over.
-std::int32_t idxrank_weight(std::uint32_t maxloc, std::uint32_t frequency);
-
-// One term of the scoring pass.
-struct idxrank_term {
-    std::string text;
-    wx7_isr* reader;
-    std::int32_t weight;
-};
-
-struct idxrank_counts {
-    std::int32_t kept = 0;
-    std::uint32_t total_matches = 0;
-    std::uint32_t total_hits = 0;
-};
-
-enum : int { IDXRANK_TERMS_DRIVE = 0, IDXRANK_QUERY_DRIVES = 2 };
-
-// The scoring pass. mode IDXRANK_QUERY_DRIVES: `documents` yields the end
-// locations of the query's documents; IDXRANK_TERMS_DRIVE: the terms find
-// the candidates and `documents` is unused. `ends` is the document-end
-// reader; `deleted` (terms mode) the deletion marker's reader. Results are
-// left unsorted in results[0, kept).
-idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* ends, std::vector<idxrank_term> terms,
-                                std::uint32_t maxloc, idxrank_result* results, int mode);
-
-// Frequency estimate of a term from a walk of at most 2000 steps over its
-// reader (consumed). Sets *exact when the walk covered the whole index.
-// `walked`, when given, receives every location the walk stood on: with an
-// exact estimate, all of the term's locations from where the reader stood.
-std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact,
-                               std::vector<std::uint32_t>* walked = nullptr);

@@ -12,6 +12,12 @@ target_sources(ksd_idx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/subisrf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isrpf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QTREE_EX.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_estimate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_pass.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_single_term.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_replay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_whole_lists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rank_terms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/idxrank.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IDXQUERY.cpp
 )

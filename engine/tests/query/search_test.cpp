@@ -7,10 +7,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "idxrank.h"
+#include "isrpf.h"
 #include "ksd_idxquery.h"
 #include "platform/errors.h"
+#include "rank_single_term.h"
 #include "test_index.h"
+#include "wordhash.h"
 
 namespace {
 
@@ -86,6 +88,24 @@ protected:
         std::string out;
         for (const hit& h : hits) out += (out.empty() ? "" : " ") + h.name;
         return out;
+    }
+
+    // "common" in 450 documents, 1 to 5 times each, first in two of every
+    // three and after 40 other words in the third, flushed 150 documents at
+    // a time, with documents without it among them and after them. The
+    // results hold 200 documents of the highest score a single word can
+    // reach by the 300th.
+    void build_common_word_index() {
+        std::vector<std::vector<test_document>> batches(4);
+        for (int n = 0; n < 450; ++n) {
+            std::vector<test_document>& batch = batches[static_cast<std::size_t>(n / 150)];
+            const std::string lead = n % 3 == 2 ? words("x", 40) : "";
+            batch.push_back({"d" + std::to_string(n), lead + words("common", 1 + n % 5) + "y z"});
+            if (n % 4 == 0) batch.push_back({"other" + std::to_string(n), "x y z"});
+        }
+        for (int n = 0; n < 300; ++n) batches[3].push_back({"after" + std::to_string(n), words("x", 30)});
+        index_.build_batches(batches);
+        ASSERT_GE(index_.index()->tiers_in_use, 4);
     }
 
     // The weight of a ranking word: L(maxloc) - L(count).
@@ -240,22 +260,9 @@ TEST_F(SearchTest, WordFillingNearlyTheWholeIndexFindsItsDocument) {
 }
 
 TEST_F(SearchTest, RankingWordAloneCountsEveryDocument) {
-    // "common" in 450 documents, 1 to 5 times each, first in two of every
-    // three and after 40 other words in the third, flushed 150 documents at
-    // a time, with documents without it among them and after them. The
-    // results hold 200 documents of the highest score a single word can
-    // reach by the 300th: the 150 after it are counted, not estimated from
-    // the share of the index passed.
-    std::vector<std::vector<test_document>> batches(4);
-    for (int n = 0; n < 450; ++n) {
-        std::vector<test_document>& batch = batches[static_cast<std::size_t>(n / 150)];
-        const std::string lead = n % 3 == 2 ? words("x", 40) : "";
-        batch.push_back({"d" + std::to_string(n), lead + words("common", 1 + n % 5) + "y z"});
-        if (n % 4 == 0) batch.push_back({"other" + std::to_string(n), "x y z"});
-    }
-    for (int n = 0; n < 300; ++n) batches[3].push_back({"after" + std::to_string(n), words("x", 30)});
-    index_.build_batches(batches);
-    ASSERT_GE(index_.index()->tiers_in_use, 4);
+    // The 150 documents after the 300th are counted, not estimated from the
+    // share of the index passed.
+    build_common_word_index();
 
     std::vector<hit> hits;
     std::uint32_t total = 0;
@@ -266,6 +273,38 @@ TEST_F(SearchTest, RankingWordAloneCountsEveryDocument) {
     // The query's count agrees.
     EXPECT_EQ(search("common", "", nullptr, &total), 0u);
     EXPECT_EQ(total, 450u);
+}
+
+TEST_F(SearchTest, SingleTermPassKeepsWhatThePlainPassKeeps) {
+    // The single-term pass stops scoring once no document can enter the
+    // results; the plain pass scores every document. They keep the same
+    // results in the same order and count the same total; only the hits
+    // of the documents not scored go uncounted.
+    build_common_word_index();
+    wx7_index* index = index_.index();
+    const auto run = [&](bool single, idxrank_result* results) {
+        isr_ptr word = isrpf_word(index, "common");
+        isr_ptr ends = isrpf_word(index, WX7_ENDDOC);
+        isr_ptr deleted = isrpf_word(index, WX7_DELETED);
+        const idxrank_term term{"common", word.get(), weight(1350)};
+        const idxrank_counts counts =
+            single ? idxrank_single_term(term, deleted.get(), ends.get(), results)
+                   : idxrank_one_pass(nullptr, deleted.get(), ends.get(), {term}, index->maxloc, results,
+                                      IDXRANK_TERMS_DRIVE);
+        for (isr_ptr* r : {&word, &ends, &deleted}) isr_close_checked(std::move(*r));
+        return counts;
+    };
+    idxrank_result fast[IDXRANK_CAPACITY]{}, plain[IDXRANK_CAPACITY]{};
+    const idxrank_counts a = run(true, fast);
+    const idxrank_counts b = run(false, plain);
+    EXPECT_EQ(a.kept, b.kept);
+    EXPECT_EQ(a.total_matches, 450u);
+    EXPECT_EQ(b.total_matches, 450u);
+    EXPECT_LT(a.total_hits, b.total_hits);
+    for (int i = 0; i < IDXRANK_CAPACITY; ++i) {
+        EXPECT_EQ(fast[i].score, plain[i].score) << i;
+        EXPECT_EQ(fast[i].document, plain[i].document) << i;
+    }
 }
 
 TEST_F(SearchTest, ProximityBonus) {
