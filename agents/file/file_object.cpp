@@ -1,7 +1,6 @@
 #include "file_object.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include "platform/errors.h"
 
 FileObject::~FileObject() {
-    if (view) munmap(const_cast<unsigned char*>(view), size);
     if (fd >= 0) close(fd);
     if (namedFd >= 0) close(namedFd);
 }
@@ -71,43 +69,30 @@ std::int32_t file_open(const OBJECT_HANDLE* handle, CCustomExtension& converters
         return plat::ERROR_INVALID_HANDLE;
     }
     file->size = static_cast<std::uint64_t>(st.st_size);
-    if (file->size == 0) {
-        file->position = -1;
-    } else {
-        void* view = mmap(nullptr, file->size, PROT_READ, MAP_PRIVATE, file->fd, 0);
-        if (view == MAP_FAILED)
-            file->fallback = true;
-        else
-            file->view = static_cast<const unsigned char*>(view);
-    }
+    if (file->size == 0) file->position = -1;
     *out = std::move(file);
     return 0;
 }
 
 std::int32_t file_read(FileObject& file, unsigned char* buffer, std::uint32_t size, std::uint32_t* count) {
     *count = 0;
-    if (file.fallback) {
-        std::uint32_t done = 0;
-        while (done < size) {
-            const ssize_t got = read(file.fd, buffer + done, size - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && done == 0) return AGENT_READ_FAILED;
-            if (got <= 0) break;
-            done += static_cast<std::uint32_t>(got);
-        }
-        *count = done;
-        file.position += done;
-        return done || size == 0 ? 0 : AGENT_END_OF_DATA;
-    }
     if (file.position < 0) return AGENT_END_OF_DATA;
-    if (!file.view) return AGENT_READ_FAILED;
     const auto position = static_cast<std::uint64_t>(file.position);
     if (position >= file.size) return size == 0 ? 0 : AGENT_END_OF_DATA;
+    // The file as it was opened: bytes it gained since are not delivered.
     const std::uint64_t left = file.size - position;
-    const std::uint32_t delivered = left < size ? static_cast<std::uint32_t>(left) : size;
-    std::memcpy(buffer, file.view + position, delivered);
-    file.position += delivered;
-    *count = delivered;
+    const std::uint32_t wanted = left < size ? static_cast<std::uint32_t>(left) : size;
+    std::uint32_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = pread(file.fd, buffer + done, wanted - done, static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && done == 0) return AGENT_READ_FAILED;
+        if (got <= 0) break;  // shortened since it was opened
+        done += static_cast<std::uint32_t>(got);
+    }
+    if (done == 0 && wanted > 0) return AGENT_END_OF_DATA;
+    file.position += done;
+    *count = done;
     return 0;
 }
 
@@ -119,7 +104,6 @@ std::int32_t file_seek(FileObject& file, std::uint16_t origin, std::int32_t offs
     // Past the end is allowed (the next read reports the end); before the
     // start there is nothing to read from.
     if (target < 0) return AGENT_READ_FAILED;
-    if (file.fallback && lseek(file.fd, target, SEEK_SET) < 0) return AGENT_READ_FAILED;
     file.position = target;
     return 0;
 }

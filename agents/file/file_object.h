@@ -1,5 +1,5 @@
-// One open file of the file agent: read through a read-only mapping, or
-// through its descriptor when it cannot be mapped.
+// One open file of the file agent, read through its descriptor at the
+// object's own position.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 struct FileObject {
     FileObject() = default;
-    ~FileObject();  // unmaps and closes
+    ~FileObject();  // closes
     FileObject(const FileObject&) = delete;
     FileObject& operator=(const FileObject&) = delete;
 
@@ -20,11 +20,9 @@ struct FileObject {
     std::string path;                      // the file the object handle names (file-system bytes)
     bool converted = false;                // the bytes come from a custom converter's text version
     int namedFd = -1;                      // when converted: the named file, for its attributes
-    const unsigned char* view = nullptr;   // the mapping; null for an empty file or the fallback reader
-    std::uint64_t size = 0;
+    std::uint64_t size = 0;                // at the open; bytes added later are not read
     std::int64_t position = 0;             // -1 marks an empty file
     std::uint32_t tag = AGENT_OBJECT_TAG;
-    bool fallback = false;                 // read through `fd` instead of the mapping
 
     // The named file, whose date, owner and summary the attributes report.
     int named() const { return converted ? namedFd : fd; }

@@ -168,6 +168,17 @@ TEST_F(FileObjectTest, ReadsTheBytesUnchangedAndSeeksFromEachOrigin) {
     EXPECT_EQ(agent_->read.closeObject(object), 0);
 }
 
+TEST_F(FileObjectTest, AFileShortenedWhileOpenEndsItsBytesEarly) {
+    // Another program truncates a file the worker is reading: the bytes that
+    // are left arrive and the object ends; the reader does not fault.
+    const std::string path = home_.path("shrinking.txt");
+    testsupport::write_file(path, std::string(20000, 'x'));
+    const OBJHANDLE object = open(path);
+    ASSERT_EQ(truncate(path.c_str(), 100), 0);
+    EXPECT_EQ(read_all(object, 4096), std::string(100, 'x'));
+    EXPECT_EQ(agent_->read.closeObject(object), 0);
+}
+
 // The kit asks whether a file's name gives its type: only a name without
 // any "." does not (a dot in a directory name does not count).
 TEST_F(FileObjectTest, TellsTheKitWhenTheNameGivesNoType) {
