@@ -256,7 +256,6 @@ isr_ptr isrpf_open_counts(const wx7_slot& slot, std::string_view from) {
 
 namespace {
 
-// A word's readers over all tiers.
 // The number of document records, nearly: every record but each data
 // file's first has a step. Sizing the document ends by it before they are
 // read spares copying them as they grow, and the memory of the copies.
@@ -266,6 +265,7 @@ std::size_t records_stored(const wx7_index& index) {
     return records;
 }
 
+// A word's readers over all tiers.
 isr_ptr tiers_of(wx7_index* index, std::string_view word) {
     const int bucket = wx7_word_bucket(word, index->buckets);
     const std::vector<wx7_locmap_entry>* map = index->locmap_used ? &index->map : nullptr;
