@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "INDEX.h"
+#include "platform/home.h"
 #include "tamber_settings.h"
 
 std::uint32_t ConversionWorkers() {
@@ -32,6 +33,10 @@ std::unique_ptr<CConversionPool> CConversionPool::Open(std::uint32_t workers, co
     }
     return pool;
 }
+
+// Steps beyond the memory budget spill into the data home, which is on the
+// user's disk: a temporary directory may well be memory itself.
+CConversionPool::CConversionPool() : m_held(plat::orvane_home()) {}
 
 CConversionPool::~CConversionPool() { Close(); }
 
@@ -89,4 +94,7 @@ void CConversionPool::Close() {
     for (auto& slot : m_slots) slot->link->StopWorker();
     if (!m_slots.empty()) CConversionLink::EndStrayWorkers(std::nullopt, m_slots.front()->link->TimeoutMs());
     m_slots.clear();
+    if (m_held.SpillPeak() > 0)
+        INDEX_LOG("CIndex - converted steps spilled to disk, at most %lld bytes at once\n",
+                  static_cast<long long>(m_held.SpillPeak()));
 }

@@ -65,7 +65,7 @@ private:
         std::thread thread;
     };
 
-    CConversionPool() = default;
+    CConversionPool();
     void Serve(Slot& slot);
 
     std::atomic<std::uint32_t> m_starts{0};

@@ -105,34 +105,66 @@ void CDocumentSteps::Finish(std::exception_ptr failure) {
 
 void CDocumentSteps::Publish(bool last) {
     std::unique_lock lock(m_held.lock);
-    // The end is never held back: a finished record frees its converter.
-    m_held.changed.wait(lock, [this, last] {
-        return m_abandoned || last ||
-               (m_published.size() < kHeldBytes && (m_replaying || m_held.bytes < CHeldSteps::kBudget));
-    });
-    if (!m_abandoned) {
-        m_published.insert(m_published.end(), m_recording.begin(), m_recording.end());
-        m_held.bytes += m_recording.size();
+    const std::size_t size = m_recording.size();
+    while (!m_abandoned && size > 0) {
+        if (m_publishedInMemory < kHeldBytes && (m_replaying || !m_held.MemoryFull())) {
+            KeepInMemory();
+            break;
+        }
+        // The record being replayed never spills: the replay takes its
+        // steps as fast as a write and a read back would.
+        const std::int64_t offset = m_replaying ? -1 : m_held.ReserveSpill(size);
+        if (offset >= 0) {
+            lock.unlock();
+            const bool written = m_held.WriteSpill(offset, m_recording);
+            lock.lock();
+            if (!written) {
+                if (m_held.ReleaseSpill(size)) m_held.changed.notify_all();
+                m_held.StopSpilling();
+                continue;
+            }
+            if (m_abandoned) {
+                if (m_held.ReleaseSpill(size)) m_held.changed.notify_all();
+                break;
+            }
+            m_published.push_back({{}, offset, size});
+            break;
+        }
+        // The end is never held back: a finished record frees its converter.
+        if (last) {
+            KeepInMemory();
+            break;
+        }
+        m_held.changed.wait(lock);
     }
     m_recording.clear();
     m_finished = last;
     m_held.changed.notify_all();
 }
 
+void CDocumentSteps::KeepInMemory() {
+    if (m_published.empty() || m_published.back().spillOffset >= 0) m_published.emplace_back();
+    Part& part = m_published.back();
+    part.bytes.insert(part.bytes.end(), m_recording.begin(), m_recording.end());
+    part.size = part.bytes.size();
+    m_publishedInMemory += m_recording.size();
+    m_held.bytes += m_recording.size();
+}
+
 void CDocumentSteps::Abandon() {
     std::lock_guard lock(m_held.lock);
     m_abandoned = true;
-    m_held.bytes -= m_published.size();
+    for (const Part& part : m_published)
+        if (part.spillOffset >= 0) m_held.ReleaseSpill(part.size);
+    m_held.bytes -= m_publishedInMemory;
+    m_publishedInMemory = 0;
     m_published = {};
     m_held.changed.notify_all();
 }
 
 bool CDocumentSteps::Replay(Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items) {
-    std::vector<unsigned char> part;
-    // The stored record is read through its header's fields: it is copied
-    // out of the part, where it may lie unaligned.
-    std::vector<unsigned char> opaque;
-    std::string text;
+    std::deque<Part> parts;
+    std::vector<unsigned char> spilled;
     bool started = false;
     for (bool last = false; !last;) {
         {
@@ -140,37 +172,58 @@ bool CDocumentSteps::Replay(Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items) {
             m_replaying = true;
             m_held.changed.notify_all();
             m_held.changed.wait(lock, [this] { return !m_published.empty() || m_finished; });
-            m_held.bytes -= m_published.size();
-            part.swap(m_published);
-            m_published.clear();
+            m_held.bytes -= m_publishedInMemory;
+            m_publishedInMemory = 0;
+            parts.clear();
+            parts.swap(m_published);
             // Publish(true) appends before it marks the end: all is here.
             last = m_finished;
             m_held.changed.notify_all();
         }
-        // A step never spans two parts: parts are handed over between steps.
-        Reader in(part.data(), part.data() + part.size());
-        while (!in.done()) {
-            const auto step = static_cast<Step>(in.byte());
-            if (step == kStart) {
-                const auto date = static_cast<std::int32_t>(in.word());
-                const std::uint32_t size = in.word();
-                const unsigned char* record = in.bytes(size);
-                opaque.assign(record, record + size);
-                const std::uint32_t length = in.word();
-                text.assign(reinterpret_cast<const char*>(in.bytes(length)), length);
-                sink.Start(date, reinterpret_cast<const KSDOPAQUEDATA*>(opaque.data()), text);
-                started = true;
-            } else if (step == kBody) {
-                const std::uint32_t count = in.items(items);
-                sink.Body(items.data(), count);
-            } else {
-                const std::uint32_t length = in.word();
-                const auto* name = reinterpret_cast<const char*>(in.bytes(length + 1));
-                const std::uint32_t count = in.items(items);
-                sink.Attribute(name, items.data(), count, step == kAttribute);
+        for (const Part& part : parts) {
+            if (part.spillOffset < 0) {
+                started |= ReplayPart(part.bytes, sink, items);
+                continue;
             }
+            m_held.ReadSpill(part.spillOffset, part.size, spilled);
+            {
+                std::lock_guard lock(m_held.lock);
+                if (m_held.ReleaseSpill(part.size)) m_held.changed.notify_all();
+            }
+            started |= ReplayPart(spilled, sink, items);
         }
     }
     if (m_failure) std::rethrow_exception(m_failure);
+    return started;
+}
+
+bool CDocumentSteps::ReplayPart(const std::vector<unsigned char>& part, Sink& sink,
+                                std::vector<IDXWORDITEMSTRUCT>& items) {
+    bool started = false;
+    // A step never spans two parts: parts are handed over between steps.
+    Reader in(part.data(), part.data() + part.size());
+    while (!in.done()) {
+        const auto step = static_cast<Step>(in.byte());
+        if (step == kStart) {
+            const auto date = static_cast<std::int32_t>(in.word());
+            const std::uint32_t size = in.word();
+            const unsigned char* record = in.bytes(size);
+            // The stored record is read through its header's fields: it is
+            // copied out of the part, where it may lie unaligned.
+            m_opaque.assign(record, record + size);
+            const std::uint32_t length = in.word();
+            const std::string location(reinterpret_cast<const char*>(in.bytes(length)), length);
+            sink.Start(date, reinterpret_cast<const KSDOPAQUEDATA*>(m_opaque.data()), location);
+            started = true;
+        } else if (step == kBody) {
+            const std::uint32_t count = in.items(items);
+            sink.Body(items.data(), count);
+        } else {
+            const std::uint32_t length = in.word();
+            const auto* name = reinterpret_cast<const char*>(in.bytes(length + 1));
+            const std::uint32_t count = in.items(items);
+            sink.Attribute(name, items.data(), count, step == kAttribute);
+        }
+    }
     return started;
 }

@@ -3,31 +3,24 @@
 // enumeration order, by the run thread, the only caller of the engine.
 //
 // The record streams: the run thread replays what is there while the rest is
-// still being converted. A converter that runs ahead of the replay waits
-// once its record holds kHeldBytes not yet replayed, or once the records of
-// the run together hold CHeldSteps::kBudget (unless its record is the one
-// being replayed), so converting ahead costs a bounded amount of memory.
+// still being converted. A converter that runs ahead of the replay keeps in
+// memory at most kHeldBytes of its record not yet replayed, and the records
+// of the run together at most the memory budget of CHeldSteps (unless its
+// record is the one being replayed); beyond that its steps go to the spill
+// file, and it waits only when that too is full, so converting ahead costs
+// a bounded amount of memory.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "held_steps.h"
 #include "ksd_idx.h"
-
-// What the records of one run share: one lock for all of them, and the
-// bytes they hold between recording and replay.
-struct CHeldSteps {
-    static constexpr std::size_t kBudget = std::size_t{16} << 20;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::size_t bytes = 0;
-};
 
 class CDocumentSteps {
 public:
@@ -74,18 +67,31 @@ private:
     void AppendItems(const IDXWORDITEMSTRUCT* items, std::uint32_t count);
     // Hands the steps recorded since the last call to the replay.
     void Publish(bool last);
+    // Under the lock: the recorded steps onto the published ones, in memory.
+    void KeepInMemory();
+    // The steps of one part into `sink`; true when a document was started.
+    bool ReplayPart(const std::vector<unsigned char>& part, Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items);
 
     // Recorded, not yet published (the converting thread's own).
     std::vector<unsigned char> m_recording;
 
     // Guards what follows, with every other record of the run.
     CHeldSteps& m_held;
-    // Published, not yet replayed.
-    std::vector<unsigned char> m_published;
+    // A published part: its bytes, or where they lie in the spill file.
+    struct Part {
+        std::vector<unsigned char> bytes;
+        std::int64_t spillOffset = -1;
+        std::size_t size = 0;
+    };
+    // Published, not yet replayed, in order; and how much of it is in memory.
+    std::deque<Part> m_published;
+    std::size_t m_publishedInMemory = 0;
     bool m_finished = false;
     // The run thread is replaying this record: it may hold more than the
     // budget leaves.
     bool m_replaying = false;
     std::atomic<bool> m_abandoned{false};
     std::exception_ptr m_failure;
+    // The replay's copy of the stored record (the run thread's own).
+    std::vector<unsigned char> m_opaque;
 };

@@ -15,6 +15,17 @@ namespace {
 // Malformed files are the kit's daily bread; their complaints are no news.
 void quiet(const std::string&, void*) {}
 
+// poppler keeps every page it has made, with its resources, as long as the
+// document is loaded: some 10 KB a page, 25 MB more at the end of a
+// 2400-page manual. The document is loaded afresh after this many pages
+// (its fonts are then read again: a few per cent more time on such a file).
+constexpr int kPagesPerLoad = 500;
+
+std::unique_ptr<poppler::document> load(std::string_view bytes) {
+    return std::unique_ptr<poppler::document>(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+}
+
 }  // namespace
 
 void start_pdf() { poppler::set_debug_error_function(quiet, nullptr); }
@@ -22,12 +33,15 @@ void start_pdf() { poppler::set_debug_error_function(quiet, nullptr); }
 // Pages in reading order, each ended by a line break; at most
 // DA_MAX_PDF_PAGES of them.
 std::int32_t convert_pdf(std::string_view bytes, TextSink& sink) {
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    std::unique_ptr<poppler::document> document = load(bytes);
     if (!document) return DA_ERR_DAMAGED;
     if (document->is_locked()) return DA_ERR_PROTECTED;
     int pages = std::min(document->pages(), DA_MAX_PDF_PAGES);
     for (int p = 0; p < pages && !sink.full(); ++p) {
+        if (p > 0 && p % kPagesPerLoad == 0) {
+            document.reset();
+            if (!(document = load(bytes))) break;
+        }
         std::unique_ptr<poppler::page> page(document->create_page(p));
         if (!page) continue;
         poppler::ustring text = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout);

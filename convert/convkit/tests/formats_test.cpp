@@ -2,6 +2,8 @@
 // a reader sees come out, what is not text stays out.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "convkit.h"
 #include "fixtures.h"
 #include "memory_io.h"
@@ -176,6 +178,21 @@ auto name_of = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(PlainAndMarkup, Formats, ::testing::ValuesIn(plain_and_markup()), name_of);
 INSTANTIATE_TEST_SUITE_P(Office, Formats, ::testing::ValuesIn(office()), name_of);
 INSTANTIATE_TEST_SUITE_P(MessagesAndPdf, Formats, ::testing::ValuesIn(messages_and_pdf()), name_of);
+
+// A long PDF is read in several loads of the document: no page is lost or
+// repeated where one load ends and the next begins.
+TEST(Pdf, LongDocumentGivesEveryPageOnceInOrder) {
+    constexpr int kPages = 1203;
+    std::vector<std::vector<std::string>> pages;
+    for (int p = 0; p < kPages; ++p) pages.push_back({"leaf" + std::to_string(p) + "x"});
+    auto converted = convert_memory(convkit_testkit::make_pdf(pages));
+    ASSERT_EQ(converted.result, DA_OK);
+    std::istringstream words(converted.text);
+    std::string word;
+    int page = 0;
+    while (words >> word) ASSERT_EQ(word, "leaf" + std::to_string(page++) + "x");
+    EXPECT_EQ(page, kPages);
+}
 
 TEST(Fallback, FindsPrintableRunsOfFourOrMore) {
     std::string binary = std::string("\x01\x02\x03", 3) + "abc" + '\x00' + "abcd" + '\xFF' + "Hello world" +
