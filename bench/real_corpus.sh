@@ -11,7 +11,8 @@
 #   double   the same for our indexer on the corpus twice over (two copies
 #            side by side, hard links), the time against the single corpus
 #   query    the ten query kinds of peers.sh: ksd_query beside recollq and
-#            quest with hyperfine, medians and ratios
+#            quest with hyperfine, medians and ratios, and the time of a
+#            process that does nothing (/bin/true), the floor here
 #   listing  every result (raw bridge lines, 200 at most) and total of the
 #            ten queries, to compare two builds (diff the files)
 #   all      build, query, listing (default)
@@ -202,6 +203,8 @@ query() {
             "$(awk "BEGIN{print $ours/$recoll}")" "$(awk "BEGIN{print $ours/$quest}")" | tee -a "$OUT/query.tsv"
     done
     echo "target: ours/quest <= 0.5 for every kind"
+    # What no search program can go below here: starting and ending a process.
+    echo "floor: /bin/true (a process that only starts and ends) $(hf_median floor-true /bin/true) ms"
 }
 
 listing() {

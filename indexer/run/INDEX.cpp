@@ -23,8 +23,9 @@ namespace {
 // Objects in flight per worker: enough that the other workers go on
 // converting while one spends seconds on a large document that the replay
 // waits for. An object not yet converted costs its handle and an empty
-// record; what the records hold is bounded apart (CHeldSteps::kBudget), and
-// that bound, not this one, should be what stops the converters.
+// record; what the records hold is bounded apart (CHeldSteps: in memory,
+// then in the spill file), and that bound, not this one, should be what
+// stops the converters.
 constexpr std::size_t kObjectsPerWorker = 4096;
 
 }  // namespace
