@@ -1,6 +1,7 @@
 #include "held_steps.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,12 @@ bool CHeldSteps::OpenSpill() {
         m_spillFile = ::mkostemp(path.data(), O_CLOEXEC);
         if (m_spillFile >= 0) ::unlink(path.c_str());
     }
+    // The index being built needs the same disk: the file never takes more
+    // than a quarter of the room it found there.
+    struct statvfs disk;
+    if (m_spillFile >= 0 && ::fstatvfs(m_spillFile, &disk) == 0)
+        m_spillBudget = std::min<std::int64_t>(
+            m_spillBudget, static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize) / 4);
     m_spillUsable = m_spillFile >= 0;
     return m_spillUsable;
 }

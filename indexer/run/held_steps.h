@@ -20,6 +20,7 @@
 class CHeldSteps {
 public:
     static constexpr std::size_t kBudget = std::size_t{4} << 20;
+    // At most, and never more than a quarter of the free space of its disk.
     static constexpr std::int64_t kSpillBudget = std::int64_t{256} << 20;
 
     // The spill file is made in `spillDirectory` when first needed; with ""
@@ -62,7 +63,7 @@ private:
 
     const std::string m_spillDirectory;
     const std::size_t m_budget;
-    const std::int64_t m_spillBudget;
+    std::int64_t m_spillBudget;  // lowered to a quarter of the free disk space
     int m_spillFile = -1;
     bool m_spillUsable = true;
     std::int64_t m_spillEnd = 0;     // where the next reservation starts
