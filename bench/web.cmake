@@ -3,6 +3,6 @@
 if(TARGET ksd_web)
   add_executable(bench_ksd_web ${CMAKE_CURRENT_LIST_DIR}/web_bench.cpp)
   target_compile_definitions(bench_ksd_web PRIVATE ORVANE_APPDIR="${ORVANE_APPDIR}")
-  target_link_libraries(bench_ksd_web PRIVATE orvane_installed_corpus PkgConfig::CPP_HTTPLIB)
+  target_link_libraries(bench_ksd_web PRIVATE orvane_installed_corpus ksd_web_parts)
   add_dependencies(bench_ksd_web ksd_web)
 endif()

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "corpus_generator.h"
 #include "platform/codepage.h"
 #include "platform/process.h"
+#include "web_access.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ struct Server {
 // Waits for the address file of the server just started.
 bool ReadAddress(const std::string& file, plat::Process& process, Server* server) {
     for (int i = 0; i < 3000 && process.running(); ++i) {
-        std::ifstream in(file);
-        std::string address;
-        if (std::getline(in, address) && !address.empty()) {
+        if (const std::string address = ReadAddressFile(file); !address.empty()) {
             const std::size_t portStart = address.find(':', 5) + 1;
             const std::size_t slash = address.find('/', portStart);
             server->port = std::stoi(address.substr(portStart, slash - portStart));
@@ -100,7 +98,7 @@ int main(int argc, char** argv) {
     corpus::use_bench_home(dir);
     if (!corpus::install_with_index(dir, documents)) return 1;
 
-    const std::string addressFile = dir + "/home/web/address";
+    const std::string addressFile = AddressFilePath();
     std::filesystem::remove(addressFile);
     auto process = plat::spawn_program(std::string(ORVANE_APPDIR) + "/ksd_web", {"--port", "0"});
     Server server;
@@ -134,7 +132,6 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<double>> times(clients);
     std::atomic<bool> go{false};
-    const auto end = [&] { return Clock::now(); };
     Clock::time_point deadline;
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
@@ -144,7 +141,7 @@ int main(int argc, char** argv) {
             client.set_tcp_nodelay(true);
             client.set_url_encode(false);
             while (!go) std::this_thread::yield();
-            for (int i = c; end() < deadline; ++i) times[c].push_back(ask(client, queries[i % kQueries]));
+            for (int i = c; Clock::now() < deadline; ++i) times[c].push_back(ask(client, queries[i % kQueries]));
         });
     }
     const auto start = Clock::now();

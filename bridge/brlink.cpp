@@ -87,18 +87,10 @@ extern "C" void showIndexer() {
         WriteLogEntry(__FILE__, __LINE__, "showIndexer(): ksd_tamber not started, error %u", error);
 }
 
-namespace {
-
-bool DisplayAvailable() {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-}
-
-}  // namespace
-
 extern "C" void brlinkDebugLogDlg() {
     BridgeState& bridge = Bridge();
     const std::string title = bridge.texts.get(IDS_BR_DEBUG_TITLE);
-    std::unique_ptr<plat::Library> module = DisplayAvailable() ? plat::Library::load(BRLINK_DIALOG_MODULE) : nullptr;
+    std::unique_ptr<plat::Library> module = plat::window_platform_named() ? plat::Library::load(BRLINK_DIALOG_MODULE) : nullptr;
     auto show = module ? module->function<BrlinkShowDebugDialogFn>(BRLINK_DIALOG_EXPORT) : nullptr;
     if (!show) {
         plat::message_box(bridge.texts.get(IDS_BR_NO_DISPLAY), title, plat::MB_OK | plat::MB_ICONEXCLAMATION);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,9 @@ struct BridgeState {
     // lock: the list and the agents' entries are not safe for several threads.
     void WithAgents(const std::function<void(CAgent&)>& use);
     void ReleaseAgents();
+    // The lock WithAgents holds: an object opened under it is read and
+    // closed under it too.
+    std::mutex& AgentsLock() { return agentsLock_; }
 
 private:
     std::mutex agentsLock_;
@@ -35,6 +39,12 @@ private:
 };
 
 BridgeState& Bridge();
+
+// An object decoded from an object string (ObjectStringToObject allocates it).
+struct FreeObject {
+    void operator()(OBJECT_HANDLE* object) const { std::free(object); }
+};
+using ObjectPtr = std::unique_ptr<OBJECT_HANDLE, FreeObject>;
 
 // A newly allocated, 0-terminated copy for the caller (released by brlinkFree).
 char* HandOut(const std::string& text);

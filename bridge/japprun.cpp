@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::uint32_t kFileAgentType = 0;
 
-struct FreeObject {
-    void operator()(OBJECT_HANDLE* object) const { std::free(object); }
-};
-using ObjectPtr = std::unique_ptr<OBJECT_HANDLE, FreeObject>;
-
 // The quick-view workers; shut-down tells them to stop waiting for viewers.
 struct QuickViews {
     struct Worker {

@@ -33,11 +33,6 @@ int Fail(const std::string& message) {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-struct FreeText {
-    void operator()(char* text) const { brlinkFree(text); }
-};
-using Text = std::unique_ptr<char, FreeText>;
-
 class Query {
 public:
     explicit Query(const QueryOptions& options) : options_(options) {}
@@ -102,7 +97,7 @@ int Query::ReportNoSuchResult(int number, std::uint32_t total) const {
 int Query::Search() const {
     const QueryRequest request = MakeQueryRequest(options_, options_.first - 1);
     if (!request.problem.empty()) return Fail(request.problem);
-    const Text answer(submitQuery(request.text.c_str(), options_.count));
+    const BrlinkText answer(submitQuery(request.text.c_str(), options_.count));
     const std::string_view text = answer ? answer.get() : "";
     const BrlinkResponse response = ReadBrlinkResponse(text);
     // Results were asked for, and none is there.
@@ -127,13 +122,13 @@ int Query::Search() const {
 int Query::Open() const {
     const QueryRequest request = MakeQueryRequest(options_, options_.open - 1);
     if (!request.problem.empty()) return Fail(request.problem);
-    const Text answer(submitQuery(request.text.c_str(), 1));
+    const BrlinkText answer(submitQuery(request.text.c_str(), 1));
     const BrlinkResponse response = ReadBrlinkResponse(answer ? answer.get() : "");
     if (!response.first) return ReportFailedSearch(response);
     if (response.error) return ReportError(*response.error);
     if (response.results.empty()) return ReportNoSuchResult(options_.open, *response.total);
     const BrlinkResult& result = response.results.front();
-    const Text opened(runApp(0, result.objectId.c_str()));
+    const BrlinkText opened(runApp(0, result.objectId.c_str()));
     const BrlinkResponse outcome = ReadBrlinkResponse(opened ? opened.get() : "");
     if (outcome.error.value_or(-1) != 0) return Fail("the object runner (ksd_run) could not be started");
     std::printf("Opening %s\n", plat::cp1252_to_utf8(result.title.empty() ? result.location : result.title).c_str());

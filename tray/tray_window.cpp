@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* kBuildVersion = "97 - 2.5";
-constexpr int kBuildNumber = 253;
 constexpr const char* kBuildDate = "Wed Oct 15 11:07:33 1997 ";
 
 QString Text(const std::string& cp1252) { return QString::fromStdString(plat::cp1252_to_utf8(cp1252)); }
@@ -134,7 +133,7 @@ void TrayWindow::ShowAbout() {
     box.setWindowIcon(WindowIcon());
     auto* form = new QFormLayout(&box);
     form->addRow(Text(texts_.get(IDS_BUILD_VERSION)), new QLabel(kBuildVersion, &box));
-    form->addRow(Text(texts_.get(IDS_BUILD_ID)), new QLabel(QStringLiteral("Build %1").arg(kBuildNumber), &box));
+    form->addRow(Text(texts_.get(IDS_BUILD_ID)), new QLabel(QStringLiteral("Build %1").arg(ORVANE_BUILD_NUMBER), &box));
     form->addRow(Text(texts_.get(IDS_BUILD_DATE)), new QLabel(kBuildDate, &box));
     auto* buttons = new QDialogButtonBox(&box);
     connect(Button(buttons, Text(texts_.get(IDS_OK)), QDialogButtonBox::AcceptRole, 0), &QPushButton::clicked, &box,

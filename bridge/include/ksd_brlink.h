@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Result codes written after "error=" (in signed decimal).
 inline constexpr std::uint32_t BRLINK_E_TRANSLATION = 0xE0040213u;  // any other engine or translation failure
@@ -61,3 +62,9 @@ void showIndexer();
 void brlinkDebugLogDlg();
 
 }  // extern "C"
+
+// A returned text that goes back to brlinkFree when it goes.
+struct BrlinkFree {
+    void operator()(char* text) const { brlinkFree(text); }
+};
+using BrlinkText = std::unique_ptr<char, BrlinkFree>;

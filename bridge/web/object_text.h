@@ -4,11 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <mutex>
 #include <string>
-
-class CAgent;
 
 struct ObjectText {
     bool read = false;
@@ -17,19 +13,7 @@ struct ObjectText {
     std::string problem;  // why there is no text, for the user
 };
 
-class ObjectTexts {
-public:
-    ObjectTexts();
-    ~ObjectTexts();
-    ObjectTexts(const ObjectTexts&) = delete;
-    ObjectTexts& operator=(const ObjectTexts&) = delete;
-
-    // The text of the object named by an object string the bridge returned.
-    ObjectText Read(const std::string& objectString, std::size_t most);
-
-private:
-    // Loaded on first use: a search needs no agents. The table and the
-    // agents are not safe for several threads.
-    std::mutex lock_;
-    std::unique_ptr<CAgent> agents_;
-};
+// The text of the object named by an object string the bridge returned,
+// through the bridge's own agent list (loaded on first use: a search needs
+// no agents).
+ObjectText ReadFoundObjectText(const std::string& objectString, std::size_t most);

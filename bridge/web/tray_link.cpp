@@ -1,22 +1,17 @@
 #include "tray_link.h"
 
-#include <cstdlib>
-
 #include "ksd_cmn.h"
 #include "platform/library.h"
+#include "platform/message_box.h"
 
 namespace {
 
 constexpr const char* kTrayLibrary = "ksddll";
 
-bool DisplayAvailable() {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-}
-
 }  // namespace
 
 std::unique_ptr<TrayLink> TrayLink::Load() {
-    if (!DisplayAvailable()) return nullptr;
+    if (!plat::window_platform_named()) return nullptr;
     std::uint32_t error = 0;
     std::string detail;
     auto library = plat::Library::load(kTrayLibrary, &error, &detail);

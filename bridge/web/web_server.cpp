@@ -13,6 +13,7 @@
 #include "brlink_state.h"
 #include "ksd_brlink.h"
 #include "ksd_cmn.h"
+#include "ksd_idxquery.h"
 #include "page_answer.h"
 #include "query_command.h"
 #include "web_access.h"
@@ -25,7 +26,7 @@ constexpr std::size_t kRememberedResults = 50000;
 constexpr std::size_t kMostSessions = 256;
 constexpr std::size_t kMostText = 1 << 20;
 constexpr int kHttpThreads = 16;
-constexpr int kMostResults = 200;
+constexpr int kMostResults = static_cast<int>(IDX_MAX_RESULTS);
 constexpr auto kExpiryTick = std::chrono::seconds(10);
 
 struct PageFile {
@@ -234,10 +235,8 @@ void WebServer::Route() {
         // cannot find anything as typed is answered with ksd_query's reason.
         const QueryRequest request = MakeQueryRequest(options, static_cast<int>(first - 1));
         if (!request.problem.empty()) return Answer(res, 200, "problem=" + request.problem + "\n");
-        char* answer = submitQuery(request.text.c_str(), static_cast<int>(count));
-        const std::string lines = answer ? answer : "";
-        brlinkFree(answer);
-        Answer(res, 200, PageAnswer(lines, ids_));
+        const BrlinkText answer(submitQuery(request.text.c_str(), static_cast<int>(count)));
+        Answer(res, 200, PageAnswer(answer ? answer.get() : "", ids_));
     });
 
     // The object of a result the page names by number; null (with the
@@ -257,15 +256,14 @@ void WebServer::Route() {
     http_->Post(base + "open", [this, result](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> object = result(req, res);
         if (!object) return;
-        char* answer = runApp(0, object->c_str());
-        Answer(res, 200, answer ? answer : "");
-        brlinkFree(answer);
+        const BrlinkText answer(runApp(0, object->c_str()));
+        Answer(res, 200, answer ? answer.get() : "");
     });
 
     http_->Get(base + "text", [this, result](const httplib::Request& req, httplib::Response& res) {
         const std::optional<std::string> object = result(req, res);
         if (!object) return;
-        const ObjectText text = texts_.Read(*object, kMostText);
+        const ObjectText text = ReadFoundObjectText(*object, kMostText);
         if (!text.read) return Answer(res, 422, text.problem + "\n");
         if (text.cut) res.set_header("X-Text-Cut", std::to_string(kMostText));
         Answer(res, 200, text.text);

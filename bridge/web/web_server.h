@@ -68,7 +68,6 @@ private:
     int port_ = 0;
     std::map<std::string, std::pair<std::string, std::string>> files_;  // path -> content, type
     ResultIds ids_;
-    ObjectTexts texts_;
     BrowserSessions sessions_;
 
     std::mutex stopLock_;

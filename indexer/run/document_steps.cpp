@@ -118,13 +118,16 @@ void CDocumentSteps::Publish(bool last) {
             lock.unlock();
             const bool written = m_held.WriteSpill(offset, m_recording);
             lock.lock();
+            // The room given back here needs no word of its own: after a
+            // failed write nothing spills any more, and an abandoned record
+            // tells every waiter on its way out.
             if (!written) {
-                if (m_held.ReleaseSpill(size)) m_held.changed.notify_all();
+                m_held.ReleaseSpill(size);
                 m_held.StopSpilling();
                 continue;
             }
             if (m_abandoned) {
-                if (m_held.ReleaseSpill(size)) m_held.changed.notify_all();
+                m_held.ReleaseSpill(size);
                 break;
             }
             m_published.push_back({{}, offset, size});
@@ -146,7 +149,6 @@ void CDocumentSteps::KeepInMemory() {
     if (m_published.empty() || m_published.back().spillOffset >= 0) m_published.emplace_back();
     Part& part = m_published.back();
     part.bytes.insert(part.bytes.end(), m_recording.begin(), m_recording.end());
-    part.size = part.bytes.size();
     m_publishedInMemory += m_recording.size();
     m_held.bytes += m_recording.size();
 }
@@ -155,7 +157,7 @@ void CDocumentSteps::Abandon() {
     std::lock_guard lock(m_held.lock);
     m_abandoned = true;
     for (const Part& part : m_published)
-        if (part.spillOffset >= 0) m_held.ReleaseSpill(part.size);
+        if (part.spillOffset >= 0) m_held.ReleaseSpill(part.spilledBytes);
     m_held.bytes -= m_publishedInMemory;
     m_publishedInMemory = 0;
     m_published = {};
@@ -185,10 +187,10 @@ bool CDocumentSteps::Replay(Sink& sink, std::vector<IDXWORDITEMSTRUCT>& items) {
                 started |= ReplayPart(part.bytes, sink, items);
                 continue;
             }
-            m_held.ReadSpill(part.spillOffset, part.size, spilled);
+            m_held.ReadSpill(part.spillOffset, part.spilledBytes, spilled);
             {
                 std::lock_guard lock(m_held.lock);
-                if (m_held.ReleaseSpill(part.size)) m_held.changed.notify_all();
+                if (m_held.ReleaseSpill(part.spilledBytes)) m_held.changed.notify_all();
             }
             started |= ReplayPart(spilled, sink, items);
         }

@@ -77,11 +77,12 @@ private:
 
     // Guards what follows, with every other record of the run.
     CHeldSteps& m_held;
-    // A published part: its bytes, or where they lie in the spill file.
+    // A published part: its bytes, or where and how many of them lie in the
+    // spill file.
     struct Part {
         std::vector<unsigned char> bytes;
         std::int64_t spillOffset = -1;
-        std::size_t size = 0;
+        std::size_t spilledBytes = 0;
     };
     // Published, not yet replayed, in order; and how much of it is in memory.
     std::deque<Part> m_published;

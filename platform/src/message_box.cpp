@@ -108,4 +108,8 @@ bool display_named() {
     return false;
 }
 
+bool window_platform_named() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
 }  // namespace plat

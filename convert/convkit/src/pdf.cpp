@@ -17,8 +17,8 @@ void quiet(const std::string&, void*) {}
 
 // poppler keeps every page it has made, with its resources, as long as the
 // document is loaded: some 10 KB a page, 25 MB more at the end of a
-// 2400-page manual. The document is loaded afresh after this many pages
-// (its fonts are then read again: a few per cent more time on such a file).
+// 2400-page manual. The document is loaded afresh after this many pages;
+// reading its fonts again costs too little to measure on such a file.
 constexpr int kPagesPerLoad = 500;
 
 std::unique_ptr<poppler::document> load(std::string_view bytes) {

@@ -58,4 +58,9 @@ bool install_window_message_boxes();
 // empty): only then can a window, or a window message box, be seen.
 bool display_named();
 
+// Whether a module that shows windows may be loaded: a display is named or
+// Qt is told which platform to draw on (QT_QPA_PLATFORM, "offscreen" when
+// nothing is seen), each variable counting once it is set.
+bool window_platform_named();
+
 }  // namespace plat
