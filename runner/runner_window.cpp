@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr std::uint64_t kParameterBase = 0xC0000;
-
 bool CarriesOwnParameters(const plat::WindowMessage& message) {
-    const std::uint64_t expected = kParameterBase + (message.message - plat::WM_APP);
+    const std::uint64_t expected = plat::app_message_parameter(message.message);
     return message.wparam == expected && static_cast<std::uint64_t>(message.lparam) == expected;
 }
 
@@ -44,7 +42,7 @@ bool RunnerWindow::RunModal() {
     if (!endpoint && CommonGetDebug())
         WriteLogEntry(__FILE__, __LINE__, "ksd_run: window \"%s\" not registered", title_.c_str());
 
-    const std::uint64_t parameter = kParameterBase + (WM_RUN_OBJECT - plat::WM_APP);
+    const std::uint64_t parameter = plat::app_message_parameter(WM_RUN_OBJECT);
     Receive({WM_RUN_OBJECT, parameter, static_cast<std::int64_t>(parameter)});
     {
         std::unique_lock lock(mutex_);

@@ -42,11 +42,8 @@ constexpr auto kWindowGrace = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr std::uint32_t kEndWait = 5000;
 
-// The product's keys besides its root key: the indexer's sound-scheme entry
-// of the user, and the root key's parents, removed when nothing else is in
-// them.
-constexpr const char* kProductParents[] = {"SOFTWARE\\KestrelSystems\\Orvane Search\\My Computer",
-                                           "SOFTWARE\\KestrelSystems\\Orvane Search", "SOFTWARE\\KestrelSystems"};
+// The product's key besides its root key: the indexer's sound-scheme entry
+// of the user.
 constexpr const char* kSoundKey = "AppEvents\\Schemes\\Apps\\Orvane Search";
 
 bool KeyExists(plat::HKEY root, const std::string& path) {
@@ -74,27 +71,25 @@ bool EngineFile(const fs::path& file) {
     return false;
 }
 
-std::string RealPath(const std::string& path) {
-    std::error_code failed;
-    const fs::path real = fs::canonical(path, failed);
-    return failed ? path : real.string();
-}
-
 }  // namespace
 
 Stopped StopPrograms() {
     Stopped stopped;
     for (const ProgramWindow& window : kWindows) {
         if (!plat::find_window(window.title)) continue;
-        const std::uint64_t parameter = 0xC0000 + (window.message - plat::WM_APP);
+        const std::uint64_t parameter = plat::app_message_parameter(window.message);
         plat::post_message(window.title, window.message, parameter, static_cast<std::int64_t>(parameter));
         stopped.windows.push_back(window.title);
-        const auto deadline = std::chrono::steady_clock::now() + kWindowGrace;
-        while (plat::find_window(window.title) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(kPoll);
     }
+    // The windows end side by side, within one grace.
+    const auto deadline = std::chrono::steady_clock::now() + kWindowGrace;
+    auto anyLeft = [&] {
+        return std::any_of(stopped.windows.begin(), stopped.windows.end(),
+                           [](const std::string& title) { return plat::find_window(title); });
+    };
+    while (anyLeft() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kPoll);
 
-    const std::string home = RealPath(plat::orvane_home());
+    const std::string home = plat::orvane_home_identity();
     for (const plat::ProcessEntry& entry : plat::list_processes()) {
         if (entry.pid == getpid() || entry.program.empty()) continue;
         const char* found = nullptr;
@@ -112,7 +107,7 @@ Stopped StopPrograms() {
 Removal PlanRemoval() {
     Removal plan;
     const std::string idx = std::string(KSD_ROOT_KEY) + "\\" + IDX_REG_SUBKEY;
-    for (const char* value : {IDX_REG_INDEX_LOCATION, "SearchLocation"}) {
+    for (const char* value : {IDX_REG_INDEX_LOCATION, IDX_REG_SEARCH_LOCATION}) {
         std::string stored;
         if (!GetRegValue(idx.c_str(), value, stored) || stored.empty()) continue;
         const std::string directory = plat::cp1252_to_utf8(stored);
@@ -130,8 +125,7 @@ Removal PlanRemoval() {
     std::error_code failed;
     for (const auto& entry : fs::directory_iterator(home + "/log", failed)) {
         // The uninstaller's own log records what it did; it stays.
-        if (entry.is_regular_file(failed) && entry.path().extension() == ".LOG" &&
-            entry.path().stem() != "ksd_uinstall")
+        if (entry.is_regular_file(failed) && entry.path().extension() == ".LOG" && entry.path() != GetLogFilePath())
             plan.files.push_back(entry.path().string());
     }
     if (fs::exists(home + "/web/address", failed)) plan.files.push_back(home + "/web/address");
@@ -151,16 +145,23 @@ bool RemoveData(const Removal& plan, std::vector<std::string>* problems) {
         if (code != plat::ERROR_SUCCESS && code != plat::ERROR_FILE_NOT_FOUND)
             problems->push_back(key + ": " + (plat::system_error_text(code, &text) ? text : "error " + std::to_string(code)));
     }
-    for (const char* parent : kProductParents)
+    // The root key's parents up to the maker's key go when nothing else is
+    // in them; the top key above is not ours.
+    std::string parent = KSD_ROOT_KEY;
+    for (std::size_t cut = parent.rfind('\\'); parent.find('\\') < cut; cut = parent.rfind('\\')) {
+        parent.resize(cut);
         if (KeyIsEmpty(plat::HKEY_LOCAL_MACHINE, parent)) plat::reg_delete_key(plat::HKEY_LOCAL_MACHINE, parent);
+    }
 
     for (const std::string& directory : plan.directories) {
-        std::error_code failed;
-        for (const auto& entry : fs::directory_iterator(directory, failed)) {
-            if (!EngineFile(entry.path()) || !entry.is_regular_file(failed)) continue;
-            if (!fs::remove(entry.path(), failed)) problem(entry.path().string(), failed);
+        std::error_code listing;
+        for (fs::directory_iterator entry(directory, listing), end; !listing && entry != end; entry.increment(listing)) {
+            std::error_code failed;
+            if (!EngineFile(entry->path()) || !entry->is_regular_file(failed)) continue;
+            if (!fs::remove(entry->path(), failed)) problem(entry->path().string(), failed);
         }
-        if (failed) problem(directory, failed);
+        if (listing) problem(directory, listing);
+        std::error_code failed;
         // Only an emptied directory goes: what else is there is not ours.
         if (fs::is_empty(directory, failed)) fs::remove(directory, failed);
     }

@@ -1,15 +1,14 @@
 #include "conversion_link.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <string>
 
 #include "INDEX.h"
 #include "ksd_cmn.h"
+#include "ksd_proc.h"
 #include "platform/home.h"
 #include "platform/named_mutex.h"
 #include "tamber_settings.h"
@@ -20,38 +19,17 @@ namespace {
 // for the answer: a dead worker is noticed at once, not after the time-out.
 constexpr std::uint32_t kDeathPollMs = 20;
 
-// The program name of a program file: after the last '/', before the last '.'.
-std::string program_name(const std::string& path) {
-    std::string name = path.substr(path.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-// The value of the variable `name` in a process's environment (its
-// /proc/<pid>/environ: entries "NAME=value", each ended by a zero).
-std::optional<std::string> environment_value(const std::string& environment, const std::string& name) {
-    const std::string prefix = name + "=";
-    std::size_t at = 0;
-    while (at < environment.size()) {
-        const std::size_t end = environment.find('\0', at);
-        const std::size_t stop = end == std::string::npos ? environment.size() : end;
-        if (environment.compare(at, prefix.size(), prefix) == 0)
-            return environment.substr(at + prefix.size(), stop - at - prefix.size());
-        at = stop + 1;
-    }
-    return std::nullopt;
-}
-
 // The data home and the channel a worker serves: it is started with
 // ORVANE_HOME and ORVANE_TCONV_CHANNEL set, so its environment tells (a
 // worker without the channel variable serves channel 0). Workers of other
 // homes (other users' sessions, parallel test runs), and those of the run's
 // other channels while one is replaced, are none of the caller's business.
 bool serves(pid_t pid, const std::string& home, std::optional<std::uint32_t> number) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (environment_value(environment, "ORVANE_HOME") != home) return false;
-    return !number || environment_value(environment, TCONV_CHANNEL_ENV).value_or("0") == std::to_string(*number);
+    const std::map<std::string, std::string> environment = plat::process_environment(pid);
+    const auto served = environment.find("ORVANE_HOME");
+    if (served == environment.end() || served->second != home) return false;
+    const auto channel = environment.find(TCONV_CHANNEL_ENV);
+    return !number || (channel == environment.end() ? "0" : channel->second) == std::to_string(*number);
 }
 
 }  // namespace
@@ -107,7 +85,7 @@ void CConversionLink::EndStrayWorkers(std::optional<std::uint32_t> number, std::
     for (bool ended = true; ended;) {
         ended = false;
         for (const plat::ProcessEntry& entry : plat::list_processes()) {
-            if (strcasecmp(program_name(entry.program).c_str(), TCONV_PROGRAM_NAME) != 0) continue;
+            if (!ProgramHasName(entry.program, TCONV_PROGRAM_NAME)) continue;
             if (!serves(entry.pid, home, number)) continue;
             auto process = plat::Process::open(entry.pid);
             if (process && process->kill() && process->wait(timeoutMs)) ended = true;

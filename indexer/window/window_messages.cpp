@@ -4,10 +4,10 @@
 
 namespace {
 
-// Messages between the system's programs carry 0xC0000 plus their offset
-// from WM_APP in both parameters; others are ignored.
+// Messages between the system's programs carry their own parameters;
+// others are ignored.
 bool CarriesOwnParameters(const plat::WindowMessage& message) {
-    const std::uint64_t expected = 0xC0000 + (message.message - plat::WM_APP);
+    const std::uint64_t expected = plat::app_message_parameter(message.message);
     return message.wparam == expected && static_cast<std::uint64_t>(message.lparam) == expected;
 }
 

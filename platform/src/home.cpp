@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace plat {
 
@@ -68,21 +67,6 @@ std::string runtime_base() {
     return fallback;
 }
 
-// The identity of a home: its real path, so that different spellings of one
-// directory meet the same objects. Every lock and event name asks for it, so
-// it is kept per thread with the home it belongs to.
-std::string home_identity() {
-    struct Cached {
-        std::string home, identity;
-    };
-    thread_local Cached cached;
-    std::string home = orvane_home();
-    if (!cached.identity.empty() && home == cached.home) return cached.identity;
-    char resolved[PATH_MAX];
-    cached = {home, realpath(home.c_str(), resolved) ? std::string(resolved) : home};
-    return cached.identity;
-}
-
 // The data home the variables name: $ORVANE_HOME, else $XDG_DATA_HOME/orvane
 // (only when absolute), else <home>/.local/share/orvane; a relative path
 // is taken from `cwd`. Normalised, without a trailing '/'.
@@ -113,6 +97,20 @@ std::string xdg_user_dir(const char* variable, std::string_view fallback) {
     return home.append(fallback);
 }
 
+// Every lock and event name asks for it, so it is kept per thread with the
+// home it belongs to.
+std::string orvane_home_identity() {
+    struct Cached {
+        std::string home, identity;
+    };
+    thread_local Cached cached;
+    std::string home = orvane_home();
+    if (!cached.identity.empty() && home == cached.home) return cached.identity;
+    char resolved[PATH_MAX];
+    cached = {home, realpath(home.c_str(), resolved) ? std::string(resolved) : home};
+    return cached.identity;
+}
+
 std::string orvane_home() {
     // Settings reads ask for the home every time; the answer is kept per
     // thread for as long as the variables it comes from are unchanged.
@@ -126,30 +124,25 @@ std::string orvane_home() {
     if (!cached.result.empty() && orvane == cached.orvane_home && data == cached.data_home && home_dir == cached.home)
         return cached.result;
 
-    std::string text = home_named_by(orvane, data, home_dir.empty() ? user_home() : home_dir,
-                                     std::filesystem::current_path().string());
+    std::string text = home_named_by(orvane, data, user_home(), std::filesystem::current_path().string());
     make_directories(text, 0700);
     cached = {orvane, data, home_dir, text};
     return text;
 }
 
 std::string process_data_home(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::ifstream file(proc + "/environ", std::ios::binary);
-    if (!file) return {};
-    std::string orvane, data, home;
-    bool any = false;
-    for (std::string entry; std::getline(file, entry, '\0');) {
-        any = true;
-        if (entry.starts_with("ORVANE_HOME=")) orvane = entry.substr(12);
-        else if (entry.starts_with("XDG_DATA_HOME=")) data = entry.substr(14);
-        else if (entry.starts_with("HOME=")) home = entry.substr(5);
-    }
+    const std::map<std::string, std::string> environment = process_environment(pid);
     char cwd[PATH_MAX];
-    const ssize_t length = readlink((proc + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    const ssize_t length = readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
     // Another user's process, or one that is gone.
-    if (!any || length <= 0) return {};
-    const std::string named = home_named_by(orvane, data, home.empty() ? user_home() : home, std::string(cwd, length));
+    if (environment.empty() || length <= 0) return {};
+    const auto value = [&](const char* name) {
+        const auto found = environment.find(name);
+        return found == environment.end() ? std::string() : found->second;
+    };
+    const std::string home = value("HOME");
+    const std::string named = home_named_by(value("ORVANE_HOME"), value("XDG_DATA_HOME"),
+                                            home.empty() ? user_home() : home, std::string(cwd, length));
     char resolved[PATH_MAX];
     return realpath(named.c_str(), resolved) ? std::string(resolved) : named;
 }
@@ -161,7 +154,7 @@ std::string runtime_dir() {
         std::string identity, runtime, dir;
     };
     thread_local Cached cached;
-    std::string identity = home_identity();
+    std::string identity = orvane_home_identity();
     std::string runtime = env("XDG_RUNTIME_DIR");
     if (!cached.dir.empty() && identity == cached.identity && runtime == cached.runtime &&
         private_directory(cached.dir))
@@ -177,7 +170,7 @@ std::string object_name(std::string_view name) {
     // Bytes other than letters, digits, '.' and '-' are written as "_xx" so
     // that distinct names stay distinct.
     static constexpr char digits[] = "0123456789abcdef";
-    std::string out = "/orv-" + name_hash_text(home_identity()) + "-";
+    std::string out = "/orv-" + name_hash_text(orvane_home_identity()) + "-";
     for (unsigned char byte : name) {
         bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
                      byte == '.' || byte == '-';

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -253,6 +254,16 @@ std::vector<ProcessEntry> list_processes() {
     closedir(proc);
     std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return entries;
+}
+
+std::map<std::string, std::string> process_environment(pid_t pid) {
+    std::map<std::string, std::string> environment;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    // Entries "NAME=value", each ended by a zero; the first of a name counts.
+    for (std::string entry; std::getline(file, entry, '\0');)
+        if (const auto equals = entry.find('='); equals != std::string::npos)
+            environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    return environment;
 }
 
 }  // namespace plat

@@ -19,12 +19,10 @@
 #include "result_record.h"
 
 // Messages of the worker to its dialog, and the search window's end message
-// from other programs. Both parameters carry 0xC0000 plus the offset from
-// WM_APP; receivers ignore a message whose parameters differ.
+// from other programs; both parameters are plat::app_message_parameter's.
 inline constexpr std::uint32_t WM_SEARCH_STARTED = plat::WM_APP + 4;
 inline constexpr std::uint32_t WM_SEARCH_FETCHED = plat::WM_APP + 5;
 inline constexpr std::uint32_t WM_GUI_EXIT = plat::WM_APP + 7;
-inline constexpr std::uint64_t AppMessageParameter(std::uint32_t message) { return 0xC0000 + (message - plat::WM_APP); }
 
 class CSearchThread {
 public:

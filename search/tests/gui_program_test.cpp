@@ -28,7 +28,7 @@ TEST(GuiProgram, EndsOnTheEndMessage) {
     auto gui = plat::spawn_program(testsupport::app_dir() + "/ksd_gui", {}, &error, &environment);
     ASSERT_NE(gui, nullptr) << error;
     ASSERT_TRUE(testsupport::eventually([] { return plat::find_window("Orvane Personal 97"); }));
-    const auto parameter = AppMessageParameter(WM_GUI_EXIT);
+    const auto parameter = plat::app_message_parameter(WM_GUI_EXIT);
     ASSERT_TRUE(plat::post_message("Orvane Personal 97", WM_GUI_EXIT, parameter, static_cast<std::int64_t>(parameter)));
     int code = -1;
     ASSERT_TRUE(gui->wait(60000, &code));

@@ -21,7 +21,7 @@ public:
     // The system's fixed pair of parameters: an event with another pair is
     // not the message it claims to be.
     bool Is(std::uint32_t message) const {
-        const auto expected = AppMessageParameter(message);
+        const auto expected = plat::app_message_parameter(message);
         return message_ == message && wparam_ == expected && lparam_ == static_cast<std::int64_t>(expected);
     }
 

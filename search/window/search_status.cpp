@@ -41,7 +41,7 @@ SearchStatus::SearchStatus(const GuiTexts& texts, const SearchQuery& query, std:
     connect(&showTimer_, &QTimer::timeout, this, [this] { ShowReceived(); });
     worker_ = std::make_unique<CSearchThread>(source, query.selection, query.ranking, gateways, texts,
                                               [this](std::uint32_t message) {
-                                                  const auto parameter = AppMessageParameter(message);
+                                                  const auto parameter = plat::app_message_parameter(message);
                                                   QCoreApplication::postEvent(
                                                       this, new AppMessageEvent(message, parameter,
                                                                                 static_cast<std::int64_t>(parameter)));

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     }
     if (argc != 4 || std::string_view(argv[1]) != "window") return 2;
     const std::uint32_t ending = static_cast<std::uint32_t>(std::stoul(argv[3]));
-    const std::uint64_t parameter = 0xC0000 + (ending - plat::WM_APP);
+    const std::uint64_t parameter = plat::app_message_parameter(ending);
     std::atomic<bool> ended{false};
     auto window = plat::WindowEndpoint::listen(argv[2], [&](const plat::WindowMessage& message) {
         if (message.message == ending && message.wparam == parameter &&

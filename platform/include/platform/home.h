@@ -14,6 +14,11 @@ namespace plat {
 // The directory is created (mode 0700) when missing.
 std::string orvane_home();
 
+// The identity of this data home: its real path, so that different
+// spellings of one directory meet the same objects (the form
+// process_data_home gives another process's home in).
+std::string orvane_home_identity();
+
 // The data home of another process of this user, as the environment it was
 // started with names it (its real path when that exists); "" when that
 // environment cannot be read (another user's process, one that ended, one

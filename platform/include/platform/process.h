@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,5 +70,9 @@ std::string process_program(pid_t pid);
 // Every process of the machine, in ascending id order. Processes whose
 // program file cannot be read (other users') have an empty program.
 std::vector<ProcessEntry> list_processes();
+
+// The environment a process was started with, by variable name; empty when
+// it cannot be read (another user's process, one that ended).
+std::map<std::string, std::string> process_environment(pid_t pid);
 
 }  // namespace plat

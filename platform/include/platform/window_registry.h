@@ -18,6 +18,10 @@ namespace plat {
 
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_APP = 0x8000;
+// Both parameters of a message between the system's programs: 0xC0000 plus
+// the message's offset from WM_APP. Receivers ignore a message whose
+// parameters differ.
+inline constexpr std::uint64_t app_message_parameter(std::uint32_t message) { return 0xC0000 + (message - WM_APP); }
 // Bring the window to the front (the original platform's SetForegroundWindow
 // on another program's window).
 inline constexpr std::uint32_t WM_PLATFORM_ACTIVATE = 0x0006;
