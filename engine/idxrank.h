@@ -36,12 +36,6 @@ struct idxrank_result {
 inline constexpr int IDXRANK_CAPACITY = 200;
 inline constexpr int IDXRANK_TERMS_MAX = 101;
 
-// A count extrapolated in floating point (the pass that gives up, the
-// frequency estimate), saturating at 32 bits.
-inline std::uint32_t idxrank_clamp_count(double value) {
-    return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
-}
-
 class CIdxRank {
 public:
     explicit CIdxRank(const CTYPE8_VECTORS& chars) : m_chars(chars) {}

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "idxrank.h"
 
-std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact, std::vector<std::uint32_t>* walked) {
+std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact, std::vector<std::uint32_t>& walked) {
     constexpr std::uint32_t kStretchSteps = 700, kSteps = 2000;
     std::uint32_t steps = 0;
     std::uint64_t covered = 0;
-    if (walked && !reader.at_end()) walked->push_back(reader.loc);
+    if (!reader.at_end()) walked.push_back(reader.loc);
     for (int stretch = 0; steps < kSteps && !reader.at_end(); ++stretch) {
         std::uint32_t begin = 0, end = maxloc / 64;
         if (stretch > 0) {
@@ -27,7 +26,7 @@ std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exac
         while (steps < kSteps && !reader.at_end() && taken < kStretchSteps &&
                !(steps >= 200 && taken >= 100 && reader.loc >= end)) {
             reader.next();
-            if (walked && !reader.at_end()) walked->push_back(reader.loc);
+            if (!reader.at_end()) walked.push_back(reader.loc);
             ++taken;
             ++steps;
         }

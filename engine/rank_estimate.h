@@ -8,9 +8,14 @@
 
 #include "isr.h"
 
+// A count extrapolated in floating point (the pass that gives up, the
+// frequency estimate), saturating at 32 bits.
+inline std::uint32_t idxrank_clamp_count(double value) {
+    return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
 // The estimate from a walk over `reader` (consumed). Sets *exact when the
-// walk covered the whole index. `walked`, when given, receives every
-// location the walk stood on: with an exact estimate, all of the term's
-// locations from where the reader stood.
-std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact,
-                               std::vector<std::uint32_t>* walked = nullptr);
+// walk covered the whole index. `walked` receives every location the walk
+// stood on: with an exact estimate, all of the term's locations from where
+// the reader stood.
+std::uint32_t idxrank_estimate(wx7_isr& reader, std::uint32_t maxloc, bool* exact, std::vector<std::uint32_t>& walked);

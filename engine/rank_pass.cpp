@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "IDX.h"
+#include "rank_estimate.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ public:
             prune_early(e);
             const std::int32_t score = score_document(s, e);
             if (score == 0 || idxrank_deleted(deleted, s, e)) continue;
-            ++matched_;
+            ++counts_.total_matches;
             offer({score, e});
             if (searched_.empty()) {
                 IDX_LOG("idxrank", "OnePass(): giving up search 2\r\n");
@@ -65,7 +66,6 @@ public:
             }
         }
         counts_.kept = results_.kept();
-        counts_.total_matches = matched_;
         return counts_;
     }
 
@@ -170,7 +170,7 @@ private:
 
     void give_up(std::uint32_t at) {
         const double r = static_cast<double>(maxloc_) / (static_cast<double>(at) + 1);
-        matched_ = idxrank_clamp_count(matched_ * r);
+        counts_.total_matches = idxrank_clamp_count(counts_.total_matches * r);
         counts_.total_hits = idxrank_clamp_count(counts_.total_hits * r);
         searched_.clear();
     }
@@ -183,13 +183,16 @@ private:
     std::vector<std::size_t> searched_;
     std::size_t first_active_ = 0;  // terms below it are out of the candidate search
     bool early_done_ = false;
-    std::uint32_t matched_ = 0;
     idxrank_counts counts_;
 };
 
 }  // namespace
 
-std::int32_t idxrank_log_scale(std::uint32_t x) {
+namespace {
+
+// The log scale: 16 x log2(x) with the fraction read linearly from the four
+// bits below the top bit. L(1) = 0, L(2) = 16, L(3) = 24, L(1024) = 160.
+std::int32_t log_scale(std::uint32_t x) {
     if (x == 0) return 0;
     int e = 31;
     while (!(x >> e)) --e;
@@ -197,8 +200,10 @@ std::int32_t idxrank_log_scale(std::uint32_t x) {
     return 16 * e + static_cast<std::int32_t>(mantissa);
 }
 
+}  // namespace
+
 std::int32_t idxrank_weight(std::uint32_t maxloc, std::uint32_t frequency) {
-    return std::max(1, idxrank_log_scale(maxloc) - idxrank_log_scale(frequency));
+    return std::max(1, log_scale(maxloc) - log_scale(frequency));
 }
 
 idxrank_counts idxrank_one_pass(wx7_isr* documents, wx7_isr* deleted, wx7_isr* ends, std::vector<idxrank_term> terms,

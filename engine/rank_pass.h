@@ -14,11 +14,8 @@
 #include "idxrank.h"
 #include "isr.h"
 
-// The log scale: 16 x log2(x) with the fraction read linearly from the four
-// bits below the top bit. L(1) = 0, L(2) = 16, L(3) = 24, L(1024) = 160.
-std::int32_t idxrank_log_scale(std::uint32_t x);
-
-// The weight of a used ranking term: L(maxloc) - L(frequency), at least 1.
+// The weight of a used ranking term: L(maxloc) - L(frequency), at least 1,
+// on the log scale L (rank_pass.cpp).
 // A term nearly as frequent as the index is large lands on the same step of
 // the scale as maxloc; weighed 0, its hits would score nothing and the
 // documents found only by it would be passed over.

@@ -7,7 +7,7 @@ idxrank_estimated idxrank_estimate_once(isr_ptr walk, std::uint32_t maxloc, cons
                                         std::vector<std::uint32_t>* walked) {
     idxrank_estimated out{};
     std::vector<std::uint32_t> locations;
-    out.frequency = idxrank_estimate(*walk, maxloc, &out.exact, &locations);
+    out.frequency = idxrank_estimate(*walk, maxloc, &out.exact, locations);
     if (out.exact) {
         if (walked) *walked = locations;
         out.reader = isrp_mem_open(walk->text, std::move(locations));

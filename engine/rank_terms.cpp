@@ -108,8 +108,10 @@ private:
         }
         isr_ptr reader;
         std::vector<std::string> words;
+        qtree_ptr tree;
         if (opener == '(') {
-            if (const std::uint32_t rc = evaluate(content, &reader)) return rc;
+            if (const std::uint32_t rc = parse(content, &tree)) return rc;
+            reader = evaluate(*tree);
         } else {
             reader = phrase(content, &words);
         }
@@ -118,15 +120,7 @@ private:
         if (reader && !reader->at_end()) {
             // The frequency from an estimate; the pass walks a second reader
             // of the term, or the estimate's walk again.
-            const auto reopen = [&] {
-                isr_ptr again;
-                if (opener == '(') {
-                    evaluate(content, &again);
-                } else {
-                    again = phrase(content);
-                }
-                return again;
-            };
+            const auto reopen = [&] { return tree ? evaluate(*tree) : phrase(content); };
             std::vector<std::uint32_t> walked;
             idxrank_estimated estimated =
                 idxrank_estimate_once(std::move(reader), maxloc_, reopen, words.size() >= 2 ? &walked : nullptr);
@@ -150,25 +144,31 @@ private:
         }
     }
 
-    std::uint32_t evaluate(std::string_view content, isr_ptr* reader) {
+    std::uint32_t parse(std::string_view content, qtree_ptr* tree) {
         char error[1 + IDXRANK_ERROR_BUFFER] = "?";
         const std::string text(content);
         wx7_index* index = index_;
-        qtree_ptr tree = qtree_parse([index](const char* prefix) { return isrpf_wordlist(index, prefix); }, chars_,
-                                     text.c_str(), error + 1, IDXRANK_ERROR_BUFFER, nullptr);
-        if (!tree) {
+        *tree = qtree_parse([index](const char* prefix) { return isrpf_wordlist(index, prefix); }, chars_,
+                            text.c_str(), error + 1, IDXRANK_ERROR_BUFFER, nullptr);
+        if (!*tree) {
             IDX_LOG("idxrank", "CIdxRank ERROR: %s", error);
             return IDX_E_QUERY;
         }
-        *reader = qtree_evaluate([index](std::string_view w) { return isrpf_word(index, w); }, chars_, tree->root,
-                                 nullptr, QT_MODE_TERM);
         return 0;
     }
 
+    // A reader of a parsed term; evaluating a tree again gives a second one.
+    isr_ptr evaluate(const qtree& tree) const {
+        wx7_index* index = index_;
+        return qtree_evaluate([index](std::string_view w) { return isrpf_word(index, w); }, chars_, tree.root, nullptr,
+                              QT_MODE_TERM);
+    }
+
     // The words of a quoted term at consecutive locations; null when it
-    // holds no word. *words (when given) receives the words when all of
-    // them are index words (no wildcard) and the phrase's occurrences are
-    // not known yet, else nothing.
+    // holds no word. `words_out` is given at the term's first opening, not
+    // when it is opened again: it receives the words when all of them are
+    // index words (no wildcard) and the phrase's occurrences are not known
+    // yet, else nothing.
     isr_ptr phrase(std::string_view content, std::vector<std::string>* words_out = nullptr) {
         std::vector<std::string_view> text;
         for (std::size_t i = 0; i < content.size();) {
@@ -183,7 +183,9 @@ private:
         if (text.empty()) return nullptr;
         const bool plain = std::none_of(text.begin(), text.end(), [](std::string_view w) { return w.find('*') != w.npos; });
         if (plain) {
-            whole_.read(text);
+            // At the first opening only: reading again would decide as the
+            // first reading did.
+            if (words_out) whole_.read(text);
             if (isr_ptr occurrences = whole_.occurrences_reader(text)) return occurrences;
             if (words_out) words_out->assign(text.begin(), text.end());
         }

@@ -64,8 +64,7 @@ void idxrank_whole_lists::read(const std::vector<std::string_view>& words) {
     const std::uint64_t rarest = *std::min_element(counts.begin(), counts.end());
     std::vector<const std::vector<std::uint32_t>*> lists;
     for (std::size_t k = 0; k < words.size(); ++k) {
-        const auto it = lists_.find(words[k]);
-        const std::vector<std::uint32_t>* list = it == lists_.end() ? nullptr : &it->second;
+        const std::vector<std::uint32_t>* list = whole_list(words[k]);
         if (!list && counts[k] <= kWholeMax && counts[k] <= kWholeRatio * rarest && held_ + counts[k] <= kWholeTotal) {
             held_ += counts[k];
             list = &lists_.emplace(words[k], isrpf_locations(index_, words[k], counts[k])).first->second;
@@ -82,8 +81,8 @@ isr_ptr idxrank_whole_lists::occurrences_reader(const std::vector<std::string_vi
 }
 
 isr_ptr idxrank_whole_lists::word_reader(std::string_view word) const {
-    const auto it = lists_.find(word);
-    return it == lists_.end() ? nullptr : isrp_mem_open(word, std::span<const std::uint32_t>(it->second));
+    const std::vector<std::uint32_t>* list = whole_list(word);
+    return list ? isrp_mem_open(word, std::span<const std::uint32_t>(*list)) : nullptr;
 }
 
 void idxrank_whole_lists::add_occurrences(std::vector<std::string> words, std::vector<std::uint32_t> first) {
@@ -106,4 +105,9 @@ const std::vector<std::uint32_t>* idxrank_whole_lists::occurrences(const std::ve
     for (const phrase& p : phrases_)
         if (std::equal(p.words.begin(), p.words.end(), words.begin(), words.end())) return &p.first;
     return nullptr;
+}
+
+const std::vector<std::uint32_t>* idxrank_whole_lists::whole_list(std::string_view word) const {
+    const auto it = lists_.find(word);
+    return it == lists_.end() ? nullptr : &it->second;
 }

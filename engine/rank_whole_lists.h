@@ -59,6 +59,8 @@ private:
     };
 
     const std::vector<std::uint32_t>* occurrences(const std::vector<std::string_view>& words) const;
+    // A word's list read whole; otherwise null.
+    const std::vector<std::uint32_t>* whole_list(std::string_view word) const;
 
     wx7_index* index_;
     std::vector<std::vector<std::string>> query_phrases_;
